@@ -34,4 +34,23 @@ bool isUuidText(std::string_view t) {
     return true;
 }
 
+std::optional<std::string> canonicalUuid(std::string_view text) {
+    if (!isUuidText(text)) return std::nullopt;
+    return upperUuid(text);
+}
+
+std::string canonicalOrSelf(std::string_view id) { return canonicalUuid(id).value_or(std::string(id)); }
+
+std::string upperUuid(std::string_view uuid) {
+    std::string out(uuid);
+    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string lowerUuid(std::string_view uuid) {
+    std::string out(uuid);
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 }  // namespace pawlane

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
+#include "custom/uuid.h"
 
 namespace pawlane {
 
@@ -23,8 +23,6 @@ bool takeUuid(const nlohmann::json& j, const char* key, std::string& field) {
     field = std::move(*canonical);
     return true;
 }
-
-std::string uuidForWriting(const std::string& id) { return canonicalUuid(id).value_or(id); }
 
 template <class T>
 std::optional<std::string> encodeList(const std::vector<T>& entries) {
@@ -53,21 +51,14 @@ std::optional<std::vector<T>> decodeList(std::string_view text, Decode decode) {
 
 }  // namespace
 
-std::optional<std::string> canonicalUuid(std::string_view text) {
-    if (!isUuidText(text)) return std::nullopt;
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 nlohmann::json toJson(const FriendEntry& e) {
-    return nlohmann::json{{"id", uuidForWriting(e.id)}, {"name", e.name}};
+    return nlohmann::json{{"id", canonicalOrSelf(e.id)}, {"name", e.name}};
 }
 
 nlohmann::json toJson(const FriendPetEntry& e) {
     return nlohmann::json{{"petName", e.petName},
                           {"ownerName", e.ownerName},
-                          {"ownerId", uuidForWriting(e.ownerId)},
+                          {"ownerId", canonicalOrSelf(e.ownerId)},
                           {"def", toJson(e.def)}};
 }
 

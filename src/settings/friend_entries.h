@@ -26,9 +26,6 @@ struct FriendPetEntry {
     friend bool operator==(const FriendPetEntry&, const FriendPetEntry&) = default;
 };
 
-// Upper-case form of a UUID text; nothing when it is not one.
-std::optional<std::string> canonicalUuid(std::string_view text);
-
 nlohmann::json toJson(const FriendEntry& e);
 nlohmann::json toJson(const FriendPetEntry& e);
 // Strict: every key present with its type and a UUID that parses; nothing otherwise.

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "social/uuid_text.h"
+#include "custom/uuid.h"
 
 namespace pawlane {
 

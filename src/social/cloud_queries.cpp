@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "social/uuid_text.h"
+#include "custom/uuid.h"
 
 namespace pawlane {
 

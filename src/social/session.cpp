@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "custom/uuid.h"
-#include "social/uuid_text.h"
+#include "custom/uuid.h"
 
 namespace pawlane {
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "custom/text_cleaning.h"
+#include "custom/uuid.h"
 #include "platform/main_queue.h"
 #include "settings/settings.h"
 #include "social/cloud_pet_id.h"
@@ -100,9 +101,9 @@ std::optional<FriendData> Social::fetchFriendData(SocialBackend& backend, const 
     auto profiles = backend.fetchVisibleProfiles();
     if (!profiles) return std::nullopt;
     std::map<std::string, std::string> names;
-    for (const auto& p : *profiles) names[canonicalUuid(p.id).value_or(p.id)] = p.displayName;
+    for (const auto& p : *profiles) names[canonicalOrSelf(p.id)] = p.displayName;
     auto nameOf = [&](const std::string& id) {
-        auto it = names.find(canonicalUuid(id).value_or(id));
+        auto it = names.find(canonicalOrSelf(id));
         return it == names.end() ? std::string(DEFAULT_FRIEND_NAME) : it->second;
     };
 
@@ -111,7 +112,7 @@ std::optional<FriendData> Social::fetchFriendData(SocialBackend& backend, const 
     FriendData data;
     for (const auto& row : *friendships) {
         const auto& friendId = sameUser(row.userA, uid) ? row.userB : row.userA;
-        const auto id = canonicalUuid(friendId).value_or(friendId);
+        const auto id = canonicalOrSelf(friendId);
         data.friends.push_back({id, nameOf(id)});
     }
 
@@ -119,7 +120,7 @@ std::optional<FriendData> Social::fetchFriendData(SocialBackend& backend, const 
     if (!pets) return std::nullopt;
     std::map<std::string, int> perOwner;
     for (const auto& pet : *pets) {
-        const auto owner = canonicalUuid(pet.ownerId).value_or(pet.ownerId);
+        const auto owner = canonicalOrSelf(pet.ownerId);
         int& count = perOwner[owner];
         if (count >= FRIEND_PETS_PER_OWNER || data.pets.size() >= FRIEND_PETS_TOTAL) continue;
         ++count;

@@ -14,7 +14,7 @@
 #include "social/cloud_queries.h"
 #include "social/curl_transport.h"
 #include "social/file_auth_storage.h"
-#include "social/uuid_text.h"
+#include "custom/uuid.h"
 
 namespace pawlane::clienttest {
 
