@@ -10,10 +10,10 @@
 #include <random>
 
 #include "behaviour/world.h"
-#include "platform/headless/fake_desktop.h"
-#include "platform/headless/manual_clock.h"
-#include "platform/headless/manual_main_queue.h"
-#include "platform/headless/memory_preferences_store.h"
+#include "support/fake_desktop.h"
+#include "support/manual_clock.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_preferences_store.h"
 #include "settings/settings.h"
 
 namespace {

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libplist-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libplist-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev libpq-dev postgresql curl
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11 libxcb1-dev

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "behaviour/world.h"
-#include "custom/pet_designer.h"
+#include "designer/pet_designer.h"
 #include "menu/status_menu.h"
 #include "platform/repeating_timer.h"
 #include "platform/screens.h"
 #include "platform/session_events.h"
-#include "platform/status_item.h"
+#include "menu/status_item.h"
 #include "platform/strip_host.h"
 #include "social/social.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "behaviour/world.h"
+#include "behaviour/modes.h"
 #include "settings/settings.h"
 
 namespace pawlane {
@@ -19,7 +20,7 @@ void World::socialScan(double now) {
             if (const auto until = pairCooldowns.get(key); until && now < *until) continue;
 
             const bool started = triggerEncounter(pets[i], pets[j], now);
-            const SecondsRange c = started ? deps_.settings.mode().socialCooldown : SecondsRange{6, 10};
+            const SecondsRange c = started ? currentMode(deps_.settings).socialCooldown : SecondsRange{6, 10};
             pairCooldowns.set(key, now + deps_.random.uniform(c.lower, c.upper));
             return;
         }

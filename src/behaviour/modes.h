@@ -31,10 +31,17 @@ struct ActivityMode {
 
 // In menu order.
 inline constexpr std::array<ActivityMode, 3> MODES{{
-    {"Playful", {false, 1.0, 1.0, 1.0, 0.3, 1.0, {40, 80}}},
-    {"Calm", {true, 0.75, 0.6, 1.7, 0.45, 1.5, {180, 360}}},
-    {"Sleepy", {false, 0.6, 0.25, 2.2, 0.85, 2.5, {600, 900}}},
+    {"Playful", {.edges = false, .speedMul = 1.0, .restIntervalMul = 1.0, .restDurMul = 1.0,
+                 .napBias = 0.3, .napDurMul = 1.0, .socialCooldown = {40, 80}}},
+    {"Calm", {.edges = true, .speedMul = 0.75, .restIntervalMul = 0.6, .restDurMul = 1.7,
+              .napBias = 0.45, .napDurMul = 1.5, .socialCooldown = {180, 360}}},
+    {"Sleepy", {.edges = false, .speedMul = 0.6, .restIntervalMul = 0.25, .restDurMul = 2.2,
+                .napBias = 0.85, .napDurMul = 2.5, .socialCooldown = {600, 900}}},
 }};
+
+class Settings;
+// The mode the settings choose.
+const ModeParams& currentMode(const Settings& settings);
 
 // The entry for a stored index, clamped into the table.
 inline const ActivityMode& modeAt(std::int64_t index) {

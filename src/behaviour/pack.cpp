@@ -4,6 +4,7 @@
 #include <string>
 
 #include "behaviour/world.h"
+#include "behaviour/modes.h"
 #include "settings/settings.h"
 #include "sprites/catalogue.h"
 #include "sprites/custom_species.h"
@@ -57,7 +58,7 @@ void World::rebuildPets() {
 
     const RectF frame = deps_.desktop.screenFrame();
     const double minX = frame.x, maxX = frame.x + frame.w, width = frame.w;
-    const bool edges = settings.mode().edges;
+    const bool edges = currentMode(settings).edges;
     const double scale = settings.scale();
     const std::size_t total = own.size() + friends.size();
     RootLayer& root = deps_.strip.rootLayer();

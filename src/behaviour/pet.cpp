@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "behaviour/ball.h"
+#include "behaviour/modes.h"
 #include "behaviour/world.h"
 #include "settings/settings.h"
 
@@ -75,12 +76,12 @@ Pet::Pet(const Species& species_, double scale_, double startX, World* world_, c
 
 double Pet::speed() const {
     const Settings& s = env_.settings;
-    return s.baseSpeed() * species.speedFactor * speedJitter * s.mode().speedMul;
+    return s.baseSpeed() * species.speedFactor * speedJitter * currentMode(s).speedMul;
 }
 
 void Pet::runRestTimer(double now) {
     const Settings& s = env_.settings;
-    nextRestAt = now + env_.random.uniform(6, 15) * s.restMultiplier() * s.mode().restIntervalMul;
+    nextRestAt = now + env_.random.uniform(6, 15) * s.restMultiplier() * currentMode(s).restIntervalMul;
 }
 
 void Pet::popEmote(std::string_view text, ColorF color, double duration) {
@@ -277,7 +278,7 @@ Pet::Frame Pet::run(double now, std::optional<double> mouseX) {
     if (now >= nextRestAt) {
         frameClock = 0;
         frameIdx = 0;
-        const ModeParams& mode = env_.settings.mode();
+        const ModeParams& mode = currentMode(env_.settings);
         const double r = env_.random.uniform(0, 1);
         if (r < mode.napBias)
             state = State::napping(now + env_.random.uniform(8, 16) * mode.napDurMul);

@@ -1,5 +1,6 @@
 #include "behaviour/world.h"
 
+#include "behaviour/modes.h"
 #include "settings/settings.h"
 #include "sprites/catalogue.h"
 
@@ -96,7 +97,7 @@ XRange World::bounds(Pet& pet, const RectF& frame, double now) {
     const XRange full{frame.x + 8, frameMaxX - 8 - pet.spriteWidth()};
     using K = Pet::State::Kind;
     const bool roaming = pet.state.is(K::Running) || pet.state.is(K::Resting) || pet.state.is(K::Napping);
-    if (!roaming || !deps_.settings.mode().edges || deps_.settings.d.boolean(keys::followMouse)) return full;
+    if (!roaming || !currentMode(deps_.settings).edges || deps_.settings.d.boolean(keys::followMouse)) return full;
 
     if (pet.nextExcursionAt <= now) {
         pet.homeSide = 1 - pet.homeSide;

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "platform/canvas.h"
+#include "image/canvas.h"
+#include "image/png.h"
 #include "sprites/catalogue.h"
 #include "sprites/custom_species.h"
 #include "sprites/icons.h"

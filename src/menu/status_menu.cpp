@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "behaviour/modes.h"
 #include "behaviour/world.h"
 #include "platform/clock.h"
 #include "platform/random.h"

@@ -2,7 +2,7 @@
 // What the world reads of the desktop and does to its strip window.
 // Global screen coordinates: points, origin at the bottom-left of the
 // primary screen, y upward.
-#include "platform/canvas.h"
+#include "platform/geometry.h"
 #include "platform/layer.h"
 
 namespace pawlane {

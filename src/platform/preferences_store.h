@@ -11,7 +11,7 @@
 // from a hand-edited file) are kept as `PrefOther` so they survive a rewrite.
 //
 // Implementations: JsonFileStore (src/settings/json_file_store.h) for the app,
-// MemoryPreferencesStore (src/platform/headless) for tests. All calls are safe from
+// MemoryPreferencesStore (tests/support) for tests. All calls are safe from
 // any thread; the settings code only calls them from the main thread.
 #include <cstdint>
 #include <functional>

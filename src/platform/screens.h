@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/canvas.h"
+#include "platform/geometry.h"
 
 namespace pawlane {
 

@@ -141,7 +141,7 @@ void Settings::setFriends(const std::vector<FriendEntry>& entries) {
     d.setData(keys::friendsCache, encodeJson(entries).value_or(""));
 }
 
-const ModeParams& Settings::mode() const { return modeAt(d.integer(keys::modeIdx)).params; }
+std::int64_t Settings::modeIndex() const { return d.integer(keys::modeIdx); }
 
 double Settings::baseSpeed() const { return pick(BASE_SPEEDS, d.integer(keys::speedIdx)); }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "behaviour/modes.h"
 #include "custom/custom_pet_def.h"
 #include "platform/preferences_store.h"
 #include "settings/friend_entries.h"
@@ -60,8 +59,8 @@ public:
     std::vector<FriendEntry> friends() const;
     void setFriends(const std::vector<FriendEntry>& entries);
 
-    // The MODES entry for "modeIdx", clamped into the table.
-    const ModeParams& mode() const;
+    // "modeIdx" as stored; the behaviour side clamps it into its table.
+    std::int64_t modeIndex() const;
     double baseSpeed() const;
     double scale() const;
     double restMultiplier() const;

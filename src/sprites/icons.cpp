@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/canvas.h"
+#include "image/canvas.h"
 #include "sprites/catalogue.h"
 #include "sprites/custom_species.h"
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "image/canvas.h"
+
 namespace pawlane {
 
 int mapWidth(const PixelMap& map) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "platform/geometry.h"
 #include "platform/image.h"
 
 namespace pawlane {

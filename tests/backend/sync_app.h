@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <future>
 
-#include "../social/temp_dir.h"
-#include "../sync/presenter_fakes.h"
-#include "../sync/sync_fixture.h"
+#include "support/temp_dir.h"
+#include "sync/presenter_fakes.h"
+#include "sync/sync_fixture.h"
 #include "behaviour/world.h"
-#include "platform/headless/fake_desktop.h"
-#include "platform/headless/manual_clock.h"
-#include "platform/headless/recording_log.h"
-#include "platform/headless/scripted_random.h"
+#include "support/fake_desktop.h"
+#include "support/manual_clock.h"
+#include "support/recording_log.h"
+#include "support/scripted_random.h"
 #include "server_support.h"
 #include "social/account_menu.h"
 #include "social/backend_client.h"

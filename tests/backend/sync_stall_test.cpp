@@ -9,8 +9,8 @@
 
 #include <chrono>
 
-#include "platform/qt/qt_main_queue.h"
-#include "platform/qt/qt_timers.h"
+#include "qt/qt_main_queue.h"
+#include "qt/qt_timers.h"
 
 namespace pawlane::synctest {
 namespace {

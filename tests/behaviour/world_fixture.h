@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "behaviour/world.h"
-#include "platform/headless/fake_desktop.h"
-#include "platform/headless/manual_clock.h"
-#include "platform/headless/manual_main_queue.h"
-#include "platform/headless/memory_preferences_store.h"
-#include "platform/headless/recording_log.h"
-#include "platform/headless/scripted_random.h"
+#include "support/fake_desktop.h"
+#include "support/manual_clock.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_preferences_store.h"
+#include "support/recording_log.h"
+#include "support/scripted_random.h"
 #include "settings/settings.h"
 #include "sprites/catalogue.h"
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "behaviour/social_link.h"
-#include "custom/import_from_code.h"
+#include "designer/import_from_code.h"
 #include "custom/pet_codes.h"
-#include "custom/pet_designer.h"
+#include "designer/pet_designer.h"
 #include "platform/clipboard.h"
-#include "platform/headless/manual_clock.h"
-#include "platform/headless/manual_main_queue.h"
-#include "platform/headless/memory_preferences_store.h"
+#include "support/manual_clock.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_preferences_store.h"
 #include "settings/settings.h"
 
 using namespace pawlane;

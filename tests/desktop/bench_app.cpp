@@ -5,7 +5,7 @@
 #include <string>
 
 #include "behaviour/social_link.h"
-#include "platform/qt/app_runner.h"
+#include "qt/app_runner.h"
 #include "settings/settings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/command_line.h"
 #include "devtools/export.h"
 #include "devtools/selftest.h"
-#include "platform/canvas.h"
+#include "image/png.h"
 #include "sprites/catalogue.h"
 
 using namespace pawlane;

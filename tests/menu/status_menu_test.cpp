@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "behaviour/modes.h"
 #include "behaviour/world.h"
 #include "menu/status_menu.h"
-#include "platform/headless/fake_desktop.h"
-#include "platform/headless/manual_clock.h"
-#include "platform/headless/manual_main_queue.h"
-#include "platform/headless/memory_preferences_store.h"
-#include "platform/headless/recording_log.h"
-#include "platform/headless/scripted_random.h"
+#include "support/fake_desktop.h"
+#include "support/manual_clock.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_preferences_store.h"
+#include "support/recording_log.h"
+#include "support/scripted_random.h"
 #include "settings/settings.h"
 #include "sprites/catalogue.h"
 
@@ -117,7 +118,7 @@ TEST_F(MenuFixture, CheckMarksFollowRawStoredValues) {
     menu.rebuildMenu();
 
     EXPECT_TRUE(checkedIn("Mode").empty());
-    EXPECT_TRUE(&settings.mode() == &MODES.back().params);
+    EXPECT_TRUE(&currentMode(settings) == &MODES.back().params);
     EXPECT_TRUE(checkedIn("Size").empty());
     const MenuEntry& cat = sub("Animals", "\U0001F431 Cat  \u00B7  5");
     EXPECT_TRUE(cat.checked);

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "settings/json_file_store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace pawlane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "settings/json_file_store.h"
 #include "settings/settings.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace pawlane {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/headless/memory_preferences_store.h"
+#include "support/memory_preferences_store.h"
 
 namespace pawlane {
 namespace {

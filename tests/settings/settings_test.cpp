@@ -2,7 +2,8 @@
 // derived values.
 #include <gtest/gtest.h>
 
-#include "platform/headless/memory_preferences_store.h"
+#include "behaviour/modes.h"
+#include "support/memory_preferences_store.h"
 #include "settings/settings.h"
 #include "settings/status_species.h"
 
@@ -271,7 +272,7 @@ TEST(Settings, DerivedValuesClampTheirStoredIndices) {
         EXPECT_EQ(s.baseSpeed(), c.speed);
         EXPECT_EQ(s.scale(), c.scale);
         EXPECT_EQ(s.restMultiplier(), c.rest);
-        EXPECT_EQ(&s.mode(), &modeAt(c.index).params);
+        EXPECT_EQ(&currentMode(s), &modeAt(c.index).params);
         EXPECT_EQ(modeAt(c.index).name, c.mode);
     }
 }
@@ -285,8 +286,8 @@ TEST(Settings, ModeTableInMenuOrder) {
     MemoryPreferencesStore store;
     Settings s(store);
     store.setInteger(keys::modeIdx, 1);
-    EXPECT_TRUE(s.mode().edges);
-    EXPECT_EQ(s.mode().speedMul, 0.75 * MODES[0].params.speedMul);
+    EXPECT_TRUE(currentMode(s).edges);
+    EXPECT_EQ(currentMode(s).speedMul, 0.75 * MODES[0].params.speedMul);
     EXPECT_EQ(MODES[1].params.socialCooldown.lower, 180);
     EXPECT_EQ(MODES[1].params.socialCooldown.upper, 360);
     EXPECT_EQ(MODES[2].params.napBias, 0.85);

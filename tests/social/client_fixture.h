@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "platform/headless/manual_clock.h"
+#include "support/manual_clock.h"
 #include "social/backend_client.h"
-#include "social/recording_transport.h"
+#include "support/recording_transport.h"
 
 namespace pawlane::test {
 

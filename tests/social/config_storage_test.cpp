@@ -8,7 +8,7 @@
 #include "social/file_auth_storage.h"
 #include "social/social_config.h"
 #include "social/social_error.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace pawlane;
 using pawlane::test::TempDir;

@@ -1,5 +1,5 @@
 // The account section of the menu and its commands.
-#include "platform/headless/manual_main_queue.h"
+#include "support/manual_main_queue.h"
 #include "presenter_fakes.h"
 #include "social/account_menu.h"
 #include "sync_fixture.h"

@@ -1,5 +1,5 @@
 // The sign-in window's presenter: its checks, states and messages.
-#include "platform/headless/manual_main_queue.h"
+#include "support/manual_main_queue.h"
 #include "presenter_fakes.h"
 #include "social/login_window.h"
 #include "sync_fixture.h"

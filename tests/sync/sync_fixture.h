@@ -8,7 +8,7 @@
 
 #include "fake_backend.h"
 #include "platform/browser.h"
-#include "platform/headless/memory_preferences_store.h"
+#include "support/memory_preferences_store.h"
 #include "pumped_queue.h"
 #include "settings/settings.h"
 #include "social/social.h"
