@@ -1,26 +1,35 @@
-// PNG coding on QImage.
+// PNG coding on QImage. The bytes go through our own file calls: a path is
+// bytes on Linux, and Qt's file names are Unicode, which a folder named in
+// another encoding does not survive.
 #include "image/png.h"
 
-#include <QFile>
+#include <QBuffer>
+
+#include <fstream>
+#include <iterator>
 
 #include "image/qimage_bridge.h"
 
 namespace pawlane {
-namespace {
-
-// File names are bytes on Linux; a folder named in another encoding must still work.
-QString nativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
-}  // namespace
 
 bool writePng(const Image& image, const std::string& path) {
     if (image.isNull()) return false;
-    return wrap(image).save(nativePath(path), "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!wrap(image).save(&buffer, "PNG")) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(png.constData(), png.size());
+    out.close();
+    return bool(out);
 }
 
 Image readPng(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     QImage loaded;
-    if (!loaded.load(nativePath(path), "PNG")) return {};
+    if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), "PNG")) return {};
     return imageFrom(loaded.convertToFormat(QImage::Format_RGBA8888_Premultiplied));
 }
 

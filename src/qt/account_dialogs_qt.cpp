@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "qt/plain_text.h"
 #include "qt/text_prompt_qt.h"
 #include "social/account_dialogs.h"
 
@@ -12,8 +13,7 @@ namespace {
 void describe(QMessageBox& box, const AlertText& text) {
     box.setWindowTitle(QStringLiteral("Pawlane"));
     box.setIcon(text.warning ? QMessageBox::Warning : QMessageBox::Information);
-    box.setText(QString::fromStdString(text.message));
-    box.setInformativeText(QString::fromStdString(text.info));
+    setPlainMessage(box, text.message, text.info);
 }
 
 class QtAccountDialogs final : public AccountDialogs {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/app_delegate.h"
 #include "app/updater.h"
@@ -19,6 +21,7 @@
 #include "social/social_config.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "qt/display_check.h"
 #include "qt/qt_main_queue.h"
 #include "qt/qt_screens.h"
 #include "qt/qt_timers.h"
@@ -35,10 +38,18 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     // Wayland sessions run us through XWayland: the strip needs X11's window
     // stacking, shapes and global coordinates. The user's choice still wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) {
+        if (auto missing = missingXDisplay()) {
+            std::fprintf(stderr, "%s\n", missing->c_str());
+            return 1;
+        }
+    }
     // Qt's own event dispatcher wakes up less often than the GLib one, which
     // counts at thirty ticks a second; nothing here needs a GLib main loop.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    std::optional<PlatformStartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
+    startGuard.reset();
     QApplication::setApplicationName(QStringLiteral("pawlane"));
     QApplication::setQuitOnLastWindowClosed(false);
 

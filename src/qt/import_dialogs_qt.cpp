@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "designer/import_from_code.h"
+#include "qt/plain_text.h"
 #include "qt/text_prompt_qt.h"
 
 namespace pawlane {
@@ -18,8 +19,7 @@ public:
     void showMessage(const std::string& title, const std::string& explanation) override {
         QMessageBox box;
         box.setWindowTitle(QString::fromStdString(title));
-        box.setText(QString::fromStdString(title));
-        box.setInformativeText(QString::fromStdString(explanation));
+        setPlainMessage(box, title, explanation);
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
     }

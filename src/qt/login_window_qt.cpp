@@ -20,7 +20,10 @@ namespace {
 // Sizes are in pixels: the window is laid out for 11- and 15-point text at 72
 // points per inch, and desktop point sizes here come out a third larger.
 QLabel* smallLabel(const QString& text) {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel;
+    // The status line shows the server's messages: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPixelSize(11);
     label->setFont(font);

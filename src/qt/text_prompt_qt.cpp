@@ -7,18 +7,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "qt/plain_text.h"
+
 namespace pawlane {
 
-std::optional<std::string> runTextPrompt(const TextPromptLook& look) {
-    QDialog dialog;
+QLineEdit* buildTextPrompt(QDialog& dialog, const TextPromptLook& look) {
     dialog.setWindowTitle(QString::fromStdString(look.windowTitle));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* message = new QLabel(QString::fromStdString(look.message));
+    auto* message = plainLabel(look.message);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     layout->addWidget(message);
-    auto* info = new QLabel(QString::fromStdString(look.explanation));
+    auto* info = plainLabel(look.explanation);
     info->setWordWrap(true);
     layout->addWidget(info);
     auto* field = new QLineEdit(QString::fromStdString(look.prefill));
@@ -33,6 +34,12 @@ std::optional<std::string> runTextPrompt(const TextPromptLook& look) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     field->setFocus();
+    return field;
+}
+
+std::optional<std::string> runTextPrompt(const TextPromptLook& look) {
+    QDialog dialog;
+    QLineEdit* field = buildTextPrompt(dialog, look);
     dialog.activateWindow();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return field->text().toStdString();

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+class QDialog;
+class QLineEdit;
+
 namespace pawlane {
 
 struct TextPromptLook {
@@ -18,6 +21,8 @@ struct TextPromptLook {
     int fieldHeight = 24;
 };
 
+// Lays the prompt out in `dialog`; returns its field.
+QLineEdit* buildTextPrompt(QDialog& dialog, const TextPromptLook& look);
 // The field's text when the user accepted; nothing otherwise.
 std::optional<std::string> runTextPrompt(const TextPromptLook& look);
 

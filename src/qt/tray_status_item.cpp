@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "qt/plain_text.h"
 #include "qt/qt_screens.h"
 #include "qt/x11_native.h"
 #include "sprites/icons.h"
@@ -27,17 +28,19 @@ QColor panelTextColour() {
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
-void fill(QMenu& menu, const Menu& entries) {
+}  // namespace
+
+void fillMenu(QMenu& menu, const Menu& entries) {
     for (const MenuEntry& entry : entries) {
         if (entry.separator) {
             menu.addSeparator();
             continue;
         }
-        const QString title = QString::fromStdString(entry.title);
+        const QString title = menuTitle(entry.title);
         if (!entry.submenu.empty()) {
             QMenu* sub = menu.addMenu(title);
             sub->setEnabled(entry.enabled);
-            fill(*sub, entry.submenu);
+            fillMenu(*sub, entry.submenu);
             continue;
         }
         QAction* action = menu.addAction(title);
@@ -51,8 +54,6 @@ void fill(QMenu& menu, const Menu& entries) {
         if (entry.action) QObject::connect(action, &QAction::triggered, &menu, entry.action);
     }
 }
-
-}  // namespace
 
 TrayStatusItem::TrayStatusItem() : menu_(new QMenu) {
     // Created even without a tray: one may appear later, and it costs nothing.
@@ -95,7 +96,7 @@ void TrayStatusItem::setMenu(const Menu& entries) {
     // A new menu rather than clearing the old: the rebuild often runs inside
     // one of the old menu's own actions.
     auto* next = new QMenu;
-    fill(*next, entries);
+    fillMenu(*next, entries);
     tray_->setContextMenu(next);
     menu_->deleteLater();
     menu_ = next;

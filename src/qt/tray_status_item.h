@@ -12,6 +12,9 @@ class QSystemTrayIcon;
 
 namespace pawlane {
 
+// Adds the entries to `menu`, titles shown exactly as written.
+void fillMenu(QMenu& menu, const Menu& entries);
+
 class TrayStatusItem final : public QObject, public StatusItem {
 public:
     TrayStatusItem();

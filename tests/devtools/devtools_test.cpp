@@ -9,24 +9,13 @@
 #include "devtools/selftest.h"
 #include "image/png.h"
 #include "sprites/catalogue.h"
+#include "support/temp_dir.h"
 
 using namespace pawlane;
 namespace fs = std::filesystem;
+using pawlane::test::TempDir;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("pawlane-test-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(std::rand()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 using Px = std::array<std::uint8_t, 4>;
 
@@ -86,7 +75,7 @@ TEST(SelfTest, MisalignedArtIsCountedAndReported) {
 
 TEST(DumpFrames, WritesEveryPictureIntoNestedFolders) {
     TempDir tmp;
-    const std::string dir = (tmp.path / "a/b/c").string();
+    const std::string dir = (tmp.path() / "a/b/c").string();
     std::ostringstream out;
     dumpFrames(dir, out);
     EXPECT_EQ(out.str(), "frames written to " + dir + "\n");
@@ -119,12 +108,12 @@ TEST(DumpFrames, ShortRowsAreReportedAndUnwritableFoldersStillFinish) {
     std::vector<Species> catalogue = {ALL_SPECIES[0]};
     catalogue[0].runMaps[1][5].pop_back();
     std::ostringstream out;
-    dumpFrames((tmp.path / "x").string(), out, catalogue);
+    dumpFrames((tmp.path() / "x").string(), out, catalogue);
     EXPECT_EQ(out.str(), "\u26A0\uFE0F shiba frame 1 row 5: len 23 != 24\nframes written to " +
-                             (tmp.path / "x").string() + "\n");
+                             (tmp.path() / "x").string() + "\n");
 
-    std::ofstream(tmp.path / "file") << "not a folder";
-    const std::string blocked = (tmp.path / "file" / "sub").string();
+    std::ofstream(tmp.path() / "file") << "not a folder";
+    const std::string blocked = (tmp.path() / "file" / "sub").string();
     std::ostringstream blockedOut;
     dumpFrames(blocked, blockedOut);
     EXPECT_EQ(blockedOut.str(), "frames written to " + blocked + "\n");
@@ -136,12 +125,25 @@ TEST(DumpFrames, ShortRowsAreReportedAndUnwritableFoldersStillFinish) {
 TEST(MakeIcon, WritesTheTenSizes) {
     TempDir tmp;
     std::ostringstream out;
-    makeIcon(tmp.path.string(), out);
+    makeIcon(tmp.path().string(), out);
     ASSERT_EQ(ICON_SET.size(), 10u);
     for (const auto& entry : ICON_SET) {
-        const Image img = readPng((tmp.path / (std::string(entry.fileName) + ".png")).string());
+        const Image img = readPng((tmp.path() / (std::string(entry.fileName) + ".png")).string());
         EXPECT_EQ(img.width(), entry.pixels) << entry.fileName;
         EXPECT_EQ(img.height(), entry.pixels) << entry.fileName;
     }
-    EXPECT_EQ(out.str(), "iconset written to " + tmp.path.string() + "\n");
+    EXPECT_EQ(out.str(), "iconset written to " + tmp.path().string() + "\n");
+}
+
+TEST(Export, FolderNamesAreBytesNotUtf8) {
+    // A folder named in Latin-1, as an older system or a USB stick may have it.
+    TempDir tmp;
+    const std::string frames = (tmp.path() / "lat\xe9n").string();
+    const std::string icons = (tmp.path() / "ic\xf4nes").string();
+    std::ostringstream out;
+    dumpFrames(frames, out);
+    makeIcon(icons, out);
+    EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator{}), 71);
+    EXPECT_EQ(std::distance(fs::directory_iterator(icons), fs::directory_iterator{}), 10);
+    EXPECT_EQ(readPng(frames + "/ball.png").width(), 32);
 }
