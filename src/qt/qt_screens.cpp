@@ -1,7 +1,5 @@
 #include "qt/qt_screens.h"
 
-#include "qt/x11_native.h"
-
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -85,7 +83,7 @@ PointF QtScreens::pointer() const {
     // single cost of a tick.
     if (!pointerRead_.isValid() || pointerRead_.elapsed() > 4) {
         pointerRead_.restart();
-        if (const auto native = x11::pointerWithoutWaiting()) {
+        if (const auto native = pointerPoller_.latest()) {
             const QScreen* screen = QGuiApplication::primaryScreen();
             const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
             lastPointer_ = globalFromQt(QPointF(native->x() / dpr, native->y() / dpr));

@@ -9,6 +9,7 @@
 
 #include "platform/desktop.h"
 #include "platform/screens.h"
+#include "qt/x11_native.h"
 
 class QScreen;
 
@@ -35,6 +36,7 @@ private:
 
     std::vector<std::function<void()>> observers_;
     bool pending_ = false;
+    mutable x11::PointerPoller pointerPoller_;
     mutable QElapsedTimer pointerRead_;
     mutable PointF lastPointer_;
 };

@@ -14,6 +14,7 @@
 
 #include "qt/layer_painter.h"
 #include "qt/x11_native.h"
+#include "qt/x11_window_painter.h"
 #include "platform/strip_host.h"
 
 namespace pawlane {
