@@ -14,13 +14,9 @@
 #include "designer/pet_designer.h"
 #include "platform/browser.h"
 #include "platform/clipboard.h"
-#include "social/account_dialogs.h"
-#include "social/account_menu.h"
-#include "social/login_window.h"
-#include "social/social.h"
-#include "social/social_config.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/random.h"
 #include "qt/display_check.h"
 #include "qt/qt_main_queue.h"
 #include "qt/qt_screens.h"
@@ -29,8 +25,12 @@
 #include "qt/single_instance.h"
 #include "qt/strip_window_qt.h"
 #include "qt/tray_status_item.h"
-#include "platform/random.h"
 #include "settings/settings.h"
+#include "social/account_dialogs.h"
+#include "social/account_menu.h"
+#include "social/login_window.h"
+#include "social/social.h"
+#include "social/social_config.h"
 
 namespace pawlane {
 
@@ -85,18 +85,31 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                          [&delegateRef] { if (delegateRef) delegateRef->rebuildMenu(); }});
     PetDesigner& designer = PetDesigner::createShared({settings, systemClipboard(), queue, social});
 
-    AppServices services{settings, systemClock(), systemRandom(), queue, screens, screens,
-                         strip, statusItem, timers, session, systemLog(), stderrTrace(), social,
-                         [] { QApplication::quit(); }, testSignals, nullptr, nullptr, nullptr, {}, nullptr, nullptr};
-    services.socialService = socialOverride ? nullptr : &service;
-    services.accountMenu = &account;
-    services.designer = &designer;
-    services.importFromCode = [&settings](DesignerHost* host) {
-        importFromCode(host, {settings, systemClipboard(), systemImportDialogs()});
-    };
     static const Updater updater(resourceFolders());
-    services.updater = &updater;
-    services.browser = &systemBrowser();
+    AppServices services{.settings = settings,
+                         .clock = systemClock(),
+                         .random = systemRandom(),
+                         .queue = queue,
+                         .screens = screens,
+                         .desktop = screens,
+                         .strip = strip,
+                         .statusItem = statusItem,
+                         .timers = timers,
+                         .session = session,
+                         .log = systemLog(),
+                         .trace = stderrTrace(),
+                         .social = social,
+                         .quit = [] { QApplication::quit(); },
+                         .testSignals = testSignals,
+                         .socialService = socialOverride ? nullptr : &service,
+                         .accountMenu = &account,
+                         .designer = &designer,
+                         .importFromCode =
+                             [&settings](DesignerHost* host) {
+                                 importFromCode(host, {settings, systemClipboard(), systemImportDialogs()});
+                             },
+                         .updater = &updater,
+                         .browser = &systemBrowser()};
     AppDelegate delegate(services);
     delegateRef = &delegate;
 
