@@ -12,12 +12,34 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "social/social_backend.h"
 
 namespace pawlane::test {
 
 inline SocialError fakeError(const std::string& what) {
     return {SocialError::Kind::server, what + " failed", 500, {}};
+}
+
+// A call's line matches a pattern made of whole words from its start:
+// "upsertPets 1" matches "upsertPets 1", never "upsertPets 10"; "profile"
+// matches "profile <id>", never "profiles".
+inline bool callMatches(const std::string& line, const std::string& pattern) {
+    if (line.rfind(pattern, 0) != 0) return false;
+    return line.size() == pattern.size() || line[pattern.size()] == ' ' || pattern.back() == ' ';
+}
+
+// A pattern's first word must name a call, so a misspelt one fails the test
+// instead of counting nothing.
+inline bool namesACall(const std::string& pattern) {
+    static const std::set<std::string> calls{"google", "sendEmailCode", "verifyEmailCode", "sessionFromUrl",
+                                             "signOut", "profile", "profiles", "friendships", "friendPets",
+                                             "upsertPets", "upsertPet", "deletePet", "deleteOwnPet",
+                                             "removeFriendship", "redeem", "deleteAccount"};
+    const bool known = calls.contains(pattern.substr(0, pattern.find(' ')));
+    if (!known) ADD_FAILURE() << "no backend call is named like \"" << pattern << "\"";
+    return known;
 }
 
 class FakeBackend final : public SocialBackend {
@@ -42,11 +64,15 @@ public:
         events_.push_back({event, s});
         changed_.notify_all();
     }
-    // Fails every call whose log line begins with `prefix` ("deletePet", "deletePet <id>").
-    void fail(const std::string& prefix) { with([&] { failing_.insert(prefix); }); }
+    // Fails every call whose line matches `prefix` ("deletePet", "deletePet <id>").
+    void fail(const std::string& prefix) {
+        if (namesACall(prefix)) with([&] { failing_.insert(prefix); });
+    }
     void heal(const std::string& prefix) { with([&] { failing_.erase(prefix); }); }
-    // The next call whose line begins with `prefix` waits until release().
-    void hold(const std::string& prefix) { with([&] { hold_ = prefix; held_ = false; }); }
+    // The next call whose line matches `prefix` waits until release().
+    void hold(const std::string& prefix) {
+        if (namesACall(prefix)) with([&] { hold_ = prefix; held_ = false; });
+    }
     bool isHeld() { return with([&] { return held_; }); }
     void release() {
         std::lock_guard lock(mutex_);
@@ -56,8 +82,9 @@ public:
     std::vector<std::string> calls() { return with([&] { return calls_; }); }
     void clearCalls() { with([&] { calls_.clear(); }); }
     std::size_t count(const std::string& prefix) {
+        if (!namesACall(prefix)) return 0;
         return with([&] {
-            return std::count_if(calls_.begin(), calls_.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+            return std::count_if(calls_.begin(), calls_.end(), [&](const std::string& c) { return callMatches(c, prefix); });
         });
     }
 
@@ -173,13 +200,13 @@ private:
     Status call(const std::string& line) {
         std::unique_lock lock(mutex_);
         calls_.push_back(line);
-        if (!hold_.empty() && line.rfind(hold_, 0) == 0) {
+        if (!hold_.empty() && callMatches(line, hold_)) {
             held_ = true;
             const std::string waitingFor = hold_;
             changed_.wait_for(lock, std::chrono::seconds(10), [&] { return hold_ != waitingFor; });
         }
         for (const auto& prefix : failing_)
-            if (line.rfind(prefix, 0) == 0) return fakeError(line);
+            if (callMatches(line, prefix)) return fakeError(line);
         return {};
     }
 
