@@ -1,6 +1,6 @@
 #include "custom/custom_pet_def.h"
 
-#include <nlohmann/json.hpp>
+#include "base/json.h"
 
 namespace pawlane {
 
@@ -68,11 +68,11 @@ std::optional<std::string> encodeJson(const std::vector<CustomPetDef>& defs) {
 }
 
 std::optional<std::vector<CustomPetDef>> decodeCustomPetList(std::string_view text) {
-    const auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (!j.is_array()) return std::nullopt;
+    const auto j = parseJson(text);
+    if (!j || !j->is_array()) return std::nullopt;
     std::vector<CustomPetDef> out;
-    out.reserve(j.size());
-    for (const auto& element : j) {
+    out.reserve(j->size());
+    for (const auto& element : *j) {
         auto def = customPetDefFromJson(element);
         if (!def) return std::nullopt;
         out.push_back(std::move(*def));

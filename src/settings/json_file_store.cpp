@@ -1,5 +1,6 @@
 #include "settings/json_file_store.h"
 
+#include "base/json.h"
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
@@ -120,10 +121,9 @@ PrefValue valueFromJson(const Json& j) {
 
 Json dataToJson(const std::string& bytes) {
     // Embedded only when it reads back as the very same bytes.
-    auto parsed = Json::parse(bytes, nullptr, false);
-    if (!parsed.is_discarded()) {
+    if (auto parsed = parseOrderedJson(bytes)) {
         try {
-            if (parsed.dump() == bytes) return Json{{kJsonTag, std::move(parsed)}};
+            if (parsed->dump() == bytes) return Json{{kJsonTag, std::move(*parsed)}};
         } catch (const Json::exception&) {
         }
     }
@@ -137,8 +137,7 @@ Json valueToJson(const PrefValue& v) {
             if constexpr (std::is_same_v<T, PrefData>) {
                 return dataToJson(x.bytes);
             } else if constexpr (std::is_same_v<T, PrefOther>) {
-                auto parsed = Json::parse(x.json, nullptr, false);
-                return parsed.is_discarded() ? Json() : parsed;
+                return parseOrderedJson(x.json).value_or(Json());
             } else if constexpr (std::is_same_v<T, PrefDictionary>) {
                 Json object = Json::object();
                 for (const auto& [key, n] : x) object[key] = n;
@@ -217,10 +216,10 @@ std::string encodePreferencesDocument(const ValueMap& values) {
 }
 
 std::optional<ValueMap> decodePreferencesDocument(std::string_view text) {
-    const auto doc = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    const auto doc = parseOrderedJson(text);
+    if (!doc || !doc->is_object()) return std::nullopt;
     ValueMap values;
-    for (const auto& [key, value] : doc.items()) values.insert_or_assign(key, valueFromJson(value));
+    for (const auto& [key, value] : doc->items()) values.insert_or_assign(key, valueFromJson(value));
     return values;
 }
 

@@ -120,7 +120,12 @@ TEST(JsonFileStore, HandWrittenFileIsReadAsItStands) {
 }
 
 TEST(JsonFileStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
-    const std::vector<std::string> damaged = {"{\"sizeIdx\": 2,", "[1, 2]", "", "\"text\""};
+    // Nesting beyond the reader's limit counts as damage too (and must not recurse).
+    const std::string deepArrays = std::string(100000, '[') + std::string(100000, ']');
+    std::string deepObjects = R"({"sizeIdx":2,"x":)";
+    for (int i = 0; i < 70; ++i) deepObjects += R"({"a":)";
+    deepObjects += "1" + std::string(70, '}') + "}";
+    const std::vector<std::string> damaged = {"{\"sizeIdx\": 2,", "[1, 2]", "", "\"text\"", deepArrays, deepObjects};
     for (const auto& text : damaged) {
         SCOPED_TRACE(text);
         TempDir dir;
