@@ -38,13 +38,18 @@ backend: configure
 	cmake --build $(BUILD) -j$(JOBS) --target pawlane-gateway
 	@PAWLANE_GATEWAY=$(BUILD)/backend/local/pawlane-gateway scripts/backend.sh run
 
-# libFuzzer build of the pet-code parser (clang only); runs for FUZZ_SECONDS.
+# libFuzzer builds (clang only) of the pet-code parser, the preferences file and the
+# backend's answers; each runs for FUZZ_SECONDS over its own corpus.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = pet_code:corpus preferences:corpus_preferences backend_answers:corpus_backend
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAWLANE_FUZZ=ON
-	cmake --build build-fuzz -j$(JOBS) --target fuzz_pet_code
-	mkdir -p build-fuzz/corpus
-	build-fuzz/tests/fuzz/fuzz_pet_code -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus tests/fuzz/corpus
+	cmake --build build-fuzz -j$(JOBS) --target fuzz_pet_code fuzz_preferences fuzz_backend_answers
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  name=$${t%%:*}; seeds=$${t#*:}; \
+	  mkdir -p build-fuzz/corpus-$$name; \
+	  build-fuzz/tests/fuzz/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus-$$name tests/fuzz/$$seeds; \
+	done
 
 clean:
 	rm -rf $(BUILD) build-fuzz

@@ -5,13 +5,17 @@
 #include "app/updater.h"
 #include "settings/settings.h"
 #include "settings/status_species.h"
+#include "social/account_dialogs.h"
 #include "social/account_menu.h"
 
 namespace pawlane {
 
 AppDelegate::AppDelegate(const AppServices& services) : s_(services) {}
 
-AppDelegate::~AppDelegate() { s_.strip.setPointerHandler(nullptr); }
+AppDelegate::~AppDelegate() {
+    s_.strip.setPointerHandler(nullptr);
+    if (launched_) s_.settings.d.onTrouble(nullptr);
+}
 
 double AppDelegate::stripHeight() const { return pawlane::stripHeight(s_.settings.scale()); }
 
@@ -28,6 +32,14 @@ Species AppDelegate::statusSpecies() const {
 void AppDelegate::applicationDidFinishLaunching() {
     if (launched_) return;
     launched_ = true;
+
+    // The store tells of its first trouble once; the alert waits for the current
+    // event (a menu command whose change could not be saved) to finish.
+    s_.settings.d.onTrouble([this](const StoreTrouble& trouble) {
+        s_.queue.post([this, trouble] {
+            if (s_.alerts) s_.alerts->showAlert({trouble.message, trouble.info, true});
+        });
+    });
 
     // The strip window and its view, brought to the front without activating anything.
     s_.strip.setFrameSource([this] { return stripRect(); });

@@ -20,6 +20,7 @@
 
 namespace pawlane {
 
+class AccountDialogs;
 class AccountMenu;
 class Browser;
 class Updater;
@@ -52,6 +53,9 @@ struct AppServices {
     // The update function, in builds that carry an update feed.
     const Updater* updater = nullptr;
     Browser* browser = nullptr;
+    // Modal alerts; the one alert of a session whose settings cannot be kept
+    // shows through it (nothing is shown without it; the store logs anyway).
+    AccountDialogs* alerts = nullptr;
 };
 
 class AppDelegate final : private StripPointerHandler, private MenuHost, public SocialHost, public DesignerHost {

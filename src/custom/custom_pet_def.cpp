@@ -1,6 +1,6 @@
 #include "custom/custom_pet_def.h"
 
-#include <nlohmann/json.hpp>
+#include "base/json.h"
 
 namespace pawlane {
 
@@ -61,21 +61,42 @@ std::optional<CustomPetDef> customPetDefFromJson(const nlohmann::json& j) {
 
 std::optional<std::string> encodeJson(const CustomPetDef& def) { return dumpStrict(toJson(def)); }
 
-std::optional<std::string> encodeJson(const std::vector<CustomPetDef>& defs) {
+std::optional<std::string> encodeJson(const std::vector<CustomPetDef>& defs) { return encodeJson(defs, {}); }
+
+std::optional<std::string> encodeJson(const std::vector<CustomPetDef>& defs, const std::vector<std::string>& kept) {
     nlohmann::json array = nlohmann::json::array();
     for (const auto& d : defs) array.push_back(toJson(d));
+    for (const auto& text : kept) {
+        auto element = parseJson(text);
+        if (!element) return std::nullopt;
+        array.push_back(std::move(*element));
+    }
     return dumpStrict(array);
 }
 
 std::optional<std::vector<CustomPetDef>> decodeCustomPetList(std::string_view text) {
-    const auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (!j.is_array()) return std::nullopt;
+    const auto j = parseJson(text);
+    if (!j || !j->is_array()) return std::nullopt;
     std::vector<CustomPetDef> out;
-    out.reserve(j.size());
-    for (const auto& element : j) {
+    out.reserve(j->size());
+    for (const auto& element : *j) {
         auto def = customPetDefFromJson(element);
         if (!def) return std::nullopt;
         out.push_back(std::move(*def));
+    }
+    return out;
+}
+
+std::optional<CustomPetElements> decodeCustomPetElements(std::string_view text) {
+    const auto j = parseJson(text);
+    if (!j || !j->is_array()) return std::nullopt;
+    CustomPetElements out;
+    for (const auto& element : *j) {
+        if (auto def = customPetDefFromJson(element)) {
+            out.pets.push_back(std::move(*def));
+        } else if (auto kept = dumpStrict(element)) {
+            out.unreadable.push_back(std::move(*kept));
+        }
     }
     return out;
 }

@@ -38,6 +38,17 @@ std::optional<std::string> encodeJson(const std::vector<CustomPetDef>& defs);
 // A JSON array of records; nothing when the text is not one or any element is not an object.
 std::optional<std::vector<CustomPetDef>> decodeCustomPetList(std::string_view jsonText);
 
+// A stored list read element by element: the records, and, as compact JSON, every
+// element that is no record, so that rewriting the list can keep it.
+struct CustomPetElements {
+    std::vector<CustomPetDef> pets;
+    std::vector<std::string> unreadable;
+};
+// Nothing when the text is not a JSON array.
+std::optional<CustomPetElements> decodeCustomPetElements(std::string_view jsonText);
+// The records, then the kept elements, as one compact array.
+std::optional<std::string> encodeJson(const std::vector<CustomPetDef>& defs, const std::vector<std::string>& kept);
+
 }  // namespace pawlane
 
 template <>

@@ -4,7 +4,7 @@
 
 #include <openssl/evp.h>
 
-#include <nlohmann/json.hpp>
+#include "base/json.h"
 
 #include <limits>
 
@@ -64,8 +64,9 @@ std::optional<CustomPetDef> petDef(std::string_view code) {
     if (!hasPetCodePrefix(compact)) return std::nullopt;
     const auto bytes = base64Decode(std::string_view(compact).substr(PET_CODE_PREFIX.size()));
     if (!bytes) return std::nullopt;
-    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
-    auto def = customPetDefFromJson(json);
+    const auto json = parseJson(*bytes);
+    if (!json) return std::nullopt;
+    auto def = customPetDefFromJson(*json);
     if (!def) return std::nullopt;
     def->id = newUuid();
     return def;

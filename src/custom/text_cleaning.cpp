@@ -27,10 +27,7 @@ std::size_t nextCodePoint(std::string_view s, std::size_t i, char32_t& cp) {
 
 }  // namespace
 
-bool isUnicodeSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+bool isUnicodeSpace(char32_t c) { return isWhiteSpace(c); }
 
 std::string trimmed(std::string_view s) {
     std::size_t begin = s.size(), end = 0;
@@ -56,15 +53,6 @@ std::string withoutWhiteSpace(std::string_view s) {
         i += len;
     }
     return out;
-}
-
-std::string firstCharacters(std::string_view s, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t count = 0; i < s.size() && count < n; ++count) {
-        char32_t cp;
-        i += nextCodePoint(s, i, cp);
-    }
-    return std::string(s.substr(0, i));
 }
 
 std::string cleanPetName(std::string_view typed) {

@@ -24,7 +24,23 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<FileWriteError> replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    // As many hops as the kernel allows before it calls it a loop.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(at, ec)) return at;
+        auto next = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at;
+}
+
+std::optional<FileWriteError> replaceFileAtomically(const std::filesystem::path& link, std::string_view bytes) {
+    const auto target = followLinks(link);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) return FileWriteError{"replace", ELOOP};
     const auto dir = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     std::string tmp = (dir / (target.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = ::mkstemp(tmp.data());  // created 0600: never readable by others, even briefly

@@ -14,7 +14,13 @@ struct FileWriteError {
     int err = 0;       // errno of that step
 };
 
-// Nothing on success. The folder must exist.
+// Nothing on success. The folder must exist. A target that is a symbolic link
+// (a dotfile kept elsewhere) stays a link: the file it points to is replaced,
+// in that file's own folder.
 std::optional<FileWriteError> replaceFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The file a chain of symbolic links ends at (which may not exist yet); the
+// path itself when it is no link. Relative links count from their own folder.
+std::filesystem::path followLinks(const std::filesystem::path& path);
 
 }  // namespace pawlane

@@ -142,4 +142,23 @@ void PreferencesStore::registerDefaults(const std::map<std::string, PrefValue, s
     for (const auto& [key, value] : defaults) registered_.insert_or_assign(key, value);
 }
 
+void PreferencesStore::onTrouble(std::function<void(const StoreTrouble&)> listener) {
+    std::lock_guard lock(mutex_);
+    troubleListener_ = std::move(listener);
+    if (trouble_ && !troubleTold_ && troubleListener_) {
+        troubleTold_ = true;
+        troubleListener_(*trouble_);
+    }
+}
+
+void PreferencesStore::reportTrouble(StoreTrouble trouble) {
+    std::lock_guard lock(mutex_);
+    if (trouble_) return;
+    trouble_ = std::move(trouble);
+    if (troubleListener_) {
+        troubleTold_ = true;
+        troubleListener_(*trouble_);
+    }
+}
+
 }  // namespace pawlane

@@ -56,6 +56,12 @@ enum class PrefKind {
 
 PrefKind kindOf(const PrefValue& v);
 
+// Why the user's settings cannot be kept, or were set aside: the text of one alert.
+struct StoreTrouble {
+    std::string message;
+    std::string info;
+};
+
 class PreferencesStore {
 public:
     virtual ~PreferencesStore() = default;
@@ -107,11 +113,18 @@ public:
     // Adds (or replaces) volatile defaults; a stored value always wins over them.
     void registerDefaults(const std::map<std::string, PrefValue, std::less<>>& defaults);
 
+    // Told at most once per process, the first time the store cannot keep the
+    // settings (or had to set the stored ones aside); at once when that has
+    // already happened. Called on the thread of the failing call.
+    void onTrouble(std::function<void(const StoreTrouble&)> listener);
+
 protected:
     // Implementations keep the values; the base class serialises calls to these.
     virtual const PrefValue* storedValue(std::string_view key) const = 0;
     virtual void storeValue(std::string_view key, PrefValue v) = 0;
     virtual void eraseValue(std::string_view key) = 0;
+    // Only the first trouble reaches the listener; later ones are dropped.
+    void reportTrouble(StoreTrouble trouble);
 
 private:
     template <class T>
@@ -120,6 +133,9 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::map<std::string, PrefValue, std::less<>> registered_;
+    std::function<void(const StoreTrouble&)> troubleListener_;
+    std::optional<StoreTrouble> trouble_;
+    bool troubleTold_ = false;
 };
 
 }  // namespace pawlane

@@ -109,7 +109,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                                  importFromCode(host, {settings, systemClipboard(), systemImportDialogs()});
                              },
                          .updater = &updater,
-                         .browser = &systemBrowser()};
+                         .browser = &systemBrowser(),
+                         .alerts = &systemAccountDialogs()};
     AppDelegate delegate(services);
     delegateRef = &delegate;
 

@@ -1,6 +1,6 @@
 #include "settings/friend_entries.h"
 
-#include <nlohmann/json.hpp>
+#include "base/json.h"
 
 #include "custom/uuid.h"
 
@@ -37,11 +37,11 @@ std::optional<std::string> encodeList(const std::vector<T>& entries) {
 
 template <class T, class Decode>
 std::optional<std::vector<T>> decodeList(std::string_view text, Decode decode) {
-    const auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (!j.is_array()) return std::nullopt;
+    const auto j = parseJson(text);
+    if (!j || !j->is_array()) return std::nullopt;
     std::vector<T> out;
-    out.reserve(j.size());
-    for (const auto& element : j) {
+    out.reserve(j->size());
+    for (const auto& element : *j) {
         auto e = decode(element);
         if (!e) return std::nullopt;
         out.push_back(std::move(*e));

@@ -1,5 +1,6 @@
 #include "settings/json_file_store.h"
 
+#include "base/json.h"
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -120,10 +122,9 @@ PrefValue valueFromJson(const Json& j) {
 
 Json dataToJson(const std::string& bytes) {
     // Embedded only when it reads back as the very same bytes.
-    auto parsed = Json::parse(bytes, nullptr, false);
-    if (!parsed.is_discarded()) {
+    if (auto parsed = parseOrderedJson(bytes)) {
         try {
-            if (parsed.dump() == bytes) return Json{{kJsonTag, std::move(parsed)}};
+            if (parsed->dump() == bytes) return Json{{kJsonTag, std::move(*parsed)}};
         } catch (const Json::exception&) {
         }
     }
@@ -137,8 +138,7 @@ Json valueToJson(const PrefValue& v) {
             if constexpr (std::is_same_v<T, PrefData>) {
                 return dataToJson(x.bytes);
             } else if constexpr (std::is_same_v<T, PrefOther>) {
-                auto parsed = Json::parse(x.json, nullptr, false);
-                return parsed.is_discarded() ? Json() : parsed;
+                return parseOrderedJson(x.json).value_or(Json());
             } else if constexpr (std::is_same_v<T, PrefDictionary>) {
                 Json object = Json::object();
                 for (const auto& [key, n] : x) object[key] = n;
@@ -156,22 +156,33 @@ Json valueToJson(const PrefValue& v) {
 }
 
 // Creates the folder on the first write.
-bool writeFileCreatingFolder(const std::filesystem::path& target, const std::string& text) {
+std::optional<FileWriteError> writeFileCreatingFolder(const std::filesystem::path& target, const std::string& text) {
     std::error_code ec;
-    if (!target.parent_path().empty()) std::filesystem::create_directories(target.parent_path(), ec);
-    return !replaceFileAtomically(target, text);
+    const auto folder = followLinks(target).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    return replaceFileAtomically(target, text);
+}
+
+std::string reasonOf(int err) { return std::strerror(err); }
+
+StoreTrouble cannotSave(const std::filesystem::path& path, const std::string& reason) {
+    return {"Your settings can't be saved",
+            "Pawlane can't write " + path.string() + " (" + reason +
+                "). Changes you make now are lost when Pawlane quits."};
 }
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult readWholeFile(const std::filesystem::path& path, std::string& out) {
+ReadResult readWholeFile(const std::filesystem::path& path, std::string& out, int& err) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    err = errno;
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
+            err = errno;
             ::close(fd);
             return ReadResult::Failed;
         }
@@ -217,43 +228,68 @@ std::string encodePreferencesDocument(const ValueMap& values) {
 }
 
 std::optional<ValueMap> decodePreferencesDocument(std::string_view text) {
-    const auto doc = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    const auto doc = parseOrderedJson(text);
+    if (!doc || !doc->is_object()) return std::nullopt;
     ValueMap values;
-    for (const auto& [key, value] : doc.items()) values.insert_or_assign(key, valueFromJson(value));
+    for (const auto& [key, value] : doc->items()) values.insert_or_assign(key, valueFromJson(value));
     return values;
 }
 
-JsonFileStore::JsonFileStore(std::filesystem::path file) : path_(std::move(file)) { load(); }
+JsonFileStore::JsonFileStore(std::filesystem::path file, SystemLog& log) : path_(std::move(file)), log_(log) {
+    load();
+}
+
+void JsonFileStore::logOnce(const std::string& line) {
+    if (logged_.insert(line).second) log_.write(line);
+}
 
 void JsonFileStore::load() {
     std::string text;
-    switch (readWholeFile(path_, text)) {
+    int err = 0;
+    switch (readWholeFile(path_, text, err)) {
         case ReadResult::Missing: return;
         case ReadResult::Failed:
             // Whatever is there cannot be read, so it must not be replaced either.
             writable_ = false;
+            logOnce("Settings file " + path_.string() + " can't be read (" + reasonOf(err) +
+                    "); it is left as it is and settings are not saved");
+            reportTrouble(cannotSave(path_, reasonOf(err)));
             return;
         case ReadResult::Ok: break;
     }
-    removeStaleTemporaries(path_);
+    removeStaleTemporaries(followLinks(path_));
     if (auto values = decodePreferencesDocument(text)) {
         values_ = std::move(*values);
         return;
     }
+    moveAside();
+}
+
+void JsonFileStore::moveAside() {
+    // The file itself, not a link to it: the link then leads to the fresh file.
+    const auto file = followLinks(path_);
     const auto stamp = std::to_string(static_cast<long long>(std::time(nullptr)));
-    auto aside = path_;
+    auto aside = file;
     aside += ".corrupt-" + stamp;
     std::error_code ec;
     for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n) {
-        aside = path_;
+        aside = file;
         aside += ".corrupt-" + stamp + "-" + std::to_string(n);
     }
-    if (::rename(path_.c_str(), aside.c_str()) == 0) {
+    if (::rename(file.c_str(), aside.c_str()) == 0) {
         movedAside_ = aside;
-    } else {
-        writable_ = false;  // keep the damaged file rather than write over it
+        logOnce("Settings file " + file.string() + " is not readable JSON; moved it aside to " + aside.string() +
+                " and started from the defaults");
+        reportTrouble({"Your settings couldn't be read",
+                       "Pawlane started with its default settings. The unreadable file was kept as " +
+                           aside.string() + "."});
+        return;
     }
+    const std::string reason = reasonOf(errno);
+    writable_ = false;  // keep the damaged file rather than write over it
+    logOnce("Settings file " + file.string() + " is not readable JSON and can't be moved aside (" + reason +
+            "); it is left as it is and settings are not saved");
+    reportTrouble(cannotSave(path_, reason));
 }
 
 void JsonFileStore::writeThrough() {
@@ -261,18 +297,18 @@ void JsonFileStore::writeThrough() {
         lastWriteOk_ = false;
         return;
     }
-    // Write through a symbolic link (kept dotfiles) rather than over it.
-    std::error_code ec;
-    auto target = path_;
-    if (std::filesystem::is_symlink(path_, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(path_, ec);
-        if (!ec) target = resolved;
-    }
+    std::optional<FileWriteError> failed;
     try {
-        lastWriteOk_ = writeFileCreatingFolder(target, encodePreferencesDocument(values_));
+        failed = writeFileCreatingFolder(path_, encodePreferencesDocument(values_));
     } catch (const std::exception&) {
-        lastWriteOk_ = false;
+        failed = FileWriteError{"encode", 0};
     }
+    lastWriteOk_ = !failed;
+    if (!failed) return;
+    const std::string reason = failed->err ? reasonOf(failed->err) : "the settings could not be encoded";
+    logOnce("Settings file " + path_.string() + " can't be written (" + failed->step + ": " + reason +
+            "); the change holds only until Pawlane quits");
+    reportTrouble(cannotSave(path_, reason));
 }
 
 const PrefValue* JsonFileStore::storedValue(std::string_view key) const {

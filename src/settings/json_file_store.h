@@ -4,6 +4,9 @@
 // rename, fsync of the folder). A file that does not parse is moved aside as
 // "<name>.corrupt-<unix time>" and the store starts empty. Write failures (read-only
 // home, full disk) leave the file as it was; the value still changes in memory.
+// Each kind of failure goes to the system log once, with the path and the reason,
+// and the first one is reported as the store's trouble (one alert per session).
+// A preferences file that is a symbolic link is written through the link.
 //
 // The file is a JSON object, one member per key, indented for people:
 //   integer, boolean, double, text    -> JSON number / true, false / number with a
@@ -20,8 +23,10 @@
 // and written back as they were.
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/preferences_store.h"
 
 namespace pawlane {
@@ -33,7 +38,7 @@ std::filesystem::path defaultPreferencesPath();
 class JsonFileStore final : public PreferencesStore {
 public:
     // Loads the file now; a missing file (or folder) is an empty store.
-    explicit JsonFileStore(std::filesystem::path file);
+    explicit JsonFileStore(std::filesystem::path file, SystemLog& log = systemLog());
 
     const std::filesystem::path& path() const { return path_; }
     // Where an unreadable file was moved on load, if it was.
@@ -49,8 +54,13 @@ protected:
 private:
     void load();
     void writeThrough();
+    void moveAside();
+    // Logs a line once per distinct text.
+    void logOnce(const std::string& line);
 
     std::filesystem::path path_;
+    SystemLog& log_;
+    std::set<std::string> logged_;
     std::filesystem::path movedAside_;
     std::map<std::string, PrefValue, std::less<>> values_;
     bool writable_ = true;  // false when the file on disk must not be replaced

@@ -21,5 +21,8 @@ inline constexpr std::string_view deletedPetIds = "deletedPetIds";      // array
 inline constexpr std::string_view greetAwaySeconds = "greetAwaySeconds";          // double, <= 0 means 300
 inline constexpr std::string_view greetCooldownSeconds = "greetCooldownSeconds";  // double, <= 0 means 1500
 inline constexpr std::string_view species = "species";  // legacy single species, read once by the migration
+// Data: "customPets" as it was found when it was no JSON array at all, kept before
+// the list was written anew; "-2", "-3", ... are appended when the key is taken.
+inline constexpr std::string_view customPetsUnreadable = "customPetsUnreadable";
 
 }  // namespace pawlane::keys

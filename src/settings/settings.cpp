@@ -28,7 +28,7 @@ int clampToInt(std::int64_t v) {
 
 std::string customPetKey(const std::string& defId) { return "custom:" + defId; }
 
-Settings::Settings(PreferencesStore& store) : d(store) {
+Settings::Settings(PreferencesStore& store, SystemLog* log) : d(store), log_(log) {
     d.registerDefaults({{std::string(keys::sizeIdx), std::int64_t{1}},
                         {std::string(keys::speedIdx), std::int64_t{1}},
                         {std::string(keys::restIdx), std::int64_t{1}},
@@ -42,7 +42,7 @@ Settings::Settings(PreferencesStore& store) : d(store) {
 
 Settings& Settings::shared() {
     static JsonFileStore store(defaultPreferencesPath());
-    static Settings settings(store);
+    static Settings settings(store, &systemLog());
     return settings;
 }
 
@@ -84,11 +84,46 @@ void Settings::setCount(int n, const std::string& id) {
 std::vector<CustomPetDef> Settings::customPets() const {
     const auto data = d.findData(keys::customPets);
     if (!data) return {};
-    return decodeCustomPetList(*data).value_or(std::vector<CustomPetDef>{});
+    auto list = decodeCustomPetElements(*data);
+    return list ? std::move(list->pets) : std::vector<CustomPetDef>{};
 }
 
 void Settings::setCustomPets(const std::vector<CustomPetDef>& defs) {
-    d.setData(keys::customPets, encodeJson(defs).value_or(""));
+    // The user's designs are never dropped: what cannot be read is carried along
+    // (single elements) or copied aside (the whole data) before the list is written.
+    std::vector<std::string> kept;
+    if (const auto data = d.findData(keys::customPets)) {
+        if (auto stored = decodeCustomPetElements(*data)) {
+            kept = std::move(stored->unreadable);
+        } else if (!data->empty()) {
+            keepAside(PrefData{*data});
+        }
+    } else if (const auto other = d.value(keys::customPets); other && d.has(keys::customPets)) {
+        keepAside(*other);  // a hand-edited value of another kind
+    }
+    if (!kept.empty() && !reportedKeptElements_) {
+        reportedKeptElements_ = true;
+        report("Custom pets: kept " + std::to_string(kept.size()) +
+               " stored element(s) that are not pets at the end of the list");
+    }
+    const auto text = encodeJson(defs, kept);
+    if (!text) {
+        report("Custom pets: the list could not be encoded; the stored list was left as it was");
+        return;
+    }
+    d.setData(keys::customPets, *text);
+}
+
+void Settings::keepAside(const PrefValue& value) {
+    std::string key(keys::customPetsUnreadable);
+    for (int n = 2; d.has(key); ++n) key = std::string(keys::customPetsUnreadable) + "-" + std::to_string(n);
+    d.setValue(key, value);
+    report("Custom pets: the stored list was not readable; kept it under \"" + std::string(key) +
+           "\" before writing the list anew");
+}
+
+void Settings::report(const std::string& line) {
+    if (log_) log_->write(line);
 }
 
 void Settings::saveCustomPet(const CustomPetDef& def) {

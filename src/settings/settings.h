@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "custom/custom_pet_def.h"
+#include "platform/log.h"
 #include "platform/preferences_store.h"
 #include "settings/friend_entries.h"
 #include "settings/keys.h"
@@ -28,8 +29,9 @@ std::string customPetKey(const std::string& defId);
 class Settings {
 public:
     // Registers the volatile defaults and migrates the legacy "species" key when
-    // "petCounts" holds no dictionary.
-    explicit Settings(PreferencesStore& store);
+    // "petCounts" holds no dictionary. Whatever of the user's it has to keep aside
+    // is reported to `log`.
+    explicit Settings(PreferencesStore& store, SystemLog* log = nullptr);
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
@@ -44,8 +46,12 @@ public:
     // Sets one entry, clamped to [0, room left by the other entries].
     void setCount(int n, const std::string& id);
 
-    // Empty when absent or when the data does not decode as a whole.
+    // Read element by element: an element that is no record is skipped here and
+    // kept in the stored list by every write. Empty when absent or not a JSON array.
     std::vector<CustomPetDef> customPets() const;
+    // Stores the list followed by the stored elements that are no records. A stored
+    // value that is no JSON array is first copied to "customPetsUnreadable".
+    // When the list cannot be encoded the stored data stays as it is.
     void setCustomPets(const std::vector<CustomPetDef>& defs);
     // Replaces the first pet with the same id in place, or appends and gives it a
     // pack count of 1 when there is room (0 when the pack is full).
@@ -67,6 +73,11 @@ public:
 
 private:
     void migrateLegacySpecies();
+    void keepAside(const PrefValue& value);
+    void report(const std::string& line);
+
+    SystemLog* log_;
+    bool reportedKeptElements_ = false;
 };
 
 }  // namespace pawlane

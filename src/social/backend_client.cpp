@@ -1,6 +1,6 @@
 #include "social/backend_client.h"
 
-#include <nlohmann/json.hpp>
+#include "base/json.h"
 
 #include "social/url_text.h"
 
@@ -34,7 +34,7 @@ std::string firstText(const Json& j, std::initializer_list<const char*> keys) {
 
 SocialError errorFromResponse(const HttpResponse& response) {
     SocialError e{SocialError::Kind::server, {}, response.status, {}};
-    const auto j = Json::parse(response.body, nullptr, false);
+    const auto j = parseJson(response.body).value_or(Json());
     if (j.is_object()) {
         e.description = firstText(j, {"msg", "message", "error_description", "error"});
         e.code = firstText(j, {"error_code", "code", "error"});
@@ -77,7 +77,7 @@ void BackendClient::ensureRestored() {
 void BackendClient::restore() {
     const auto raw = storage_->retrieve(storageKey_);
     std::optional<Session> stored;
-    if (raw) stored = sessionFromJson(Json::parse(*raw, nullptr, false), nowUnix());
+    if (raw) stored = sessionFromJson(parseJson(*raw).value_or(Json()), nowUnix());
     if (raw && !stored) storage_->remove(storageKey_);  // unreadable: nothing to restore
     if (!stored) return emit(AuthEvent::initialSession, std::nullopt);
     if (!stored->expiresWithin(options_.refreshMargin, nowUnix())) {
@@ -271,10 +271,10 @@ Result<Json> BackendClient::exchange(const HttpRequest& request) {
     const auto& response = answer.value();
     if (response.status < 200 || response.status >= 300) return errorFromResponse(response);
     if (response.body.empty()) return Json();
-    auto j = Json::parse(response.body, nullptr, false);
-    if (j.is_discarded())
+    auto j = parseJson(response.body);
+    if (!j)
         return SocialError{SocialError::Kind::decoding, "The server's answer couldn't be read.", response.status, {}};
-    return j;
+    return std::move(*j);
 }
 
 Result<Session> BackendClient::sessionExchange(const HttpRequest& request) {

@@ -11,13 +11,6 @@ namespace {
 
 LoginWindow* sharedLogin = nullptr;
 
-std::size_t characterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 }  // namespace
 
 LoginWindow::LoginWindow(const LoginWindowDeps& deps) : d_(deps) {}

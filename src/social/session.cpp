@@ -1,6 +1,6 @@
 #include "social/session.h"
 
-#include <nlohmann/json.hpp>
+#include "base/json.h"
 
 #include "custom/uuid.h"
 #include "custom/uuid.h"
@@ -40,7 +40,7 @@ std::optional<Session> sessionFromJson(const nlohmann::json& j, double nowUnix) 
 }
 
 nlohmann::json toJson(const Session& s) {
-    auto user = nlohmann::json::parse(s.userJson, nullptr, false);
+    auto user = parseJson(s.userJson).value_or(nlohmann::json());
     if (!user.is_object()) user = nlohmann::json{{"id", s.userId}};
     return nlohmann::json{{"access_token", s.accessToken}, {"token_type", s.tokenType},
                           {"expires_in", s.expiresIn},     {"expires_at", s.expiresAt},

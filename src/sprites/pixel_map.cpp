@@ -1,9 +1,12 @@
 #include "sprites/pixel_map.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
+#include "base/unicode.h"
 #include "image/canvas.h"
 
 namespace pawlane {
@@ -64,8 +67,14 @@ int hexDigit(char c) {
 // character; overflow saturates.
 std::uint64_t scanHex(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
-        ++i;
+    // Every Unicode white space and line break, as the platform's scanner skips them.
+    while (i < s.size()) {
+        int32_t next = static_cast<int32_t>(i);
+        UChar32 c;
+        U8_NEXT(s.data(), next, static_cast<int32_t>(s.size()), c);
+        if (c < 0 || !isWhiteSpace(static_cast<char32_t>(c))) break;
+        i = static_cast<std::size_t>(next);
+    }
     if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && i + 2 < s.size() &&
         hexDigit(s[i + 2]) >= 0)
         i += 2;
@@ -87,7 +96,11 @@ Rgb rgbFromHex(std::string_view text) {
     while (!text.empty() && strippable(text.front())) text.remove_prefix(1);
     while (!text.empty() && strippable(text.back())) text.remove_suffix(1);
     std::string s(text);
-    if (s.size() == 3) s = {s[0], s[0], s[1], s[1], s[2], s[2]};
+    // Three characters, not three bytes: "\u00A0ab" doubles as well as "fab".
+    if (const auto chars = characters(text); chars.size() == 3) {
+        s.clear();
+        for (const auto c : chars) (s += c) += c;
+    }
     const std::uint64_t v = scanHex(s);
     return {std::uint8_t((v >> 16) & 0xFF), std::uint8_t((v >> 8) & 0xFF), std::uint8_t(v & 0xFF)};
 }

@@ -2,7 +2,10 @@
 // launch sequence's outcome, URLs, and the system signals reaching the world.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "app/app_delegate.h"
 #include "app/opened_urls.h"
@@ -13,7 +16,9 @@
 #include "support/memory_preferences_store.h"
 #include "support/recording_log.h"
 #include "support/scripted_random.h"
+#include "settings/json_file_store.h"
 #include "settings/settings.h"
+#include "social/account_dialogs.h"
 
 namespace pawlane {
 namespace {
@@ -97,6 +102,13 @@ struct FakeSession final : SessionEvents {
     }
 };
 
+struct RecordingAlerts final : AccountDialogs {
+    std::vector<AlertText> shown;
+    std::optional<std::string> askForText(const TextPrompt&) override { return std::nullopt; }
+    bool confirm(const Confirmation&) override { return false; }
+    void showAlert(const AlertText& text) override { shown.push_back(text); }
+};
+
 struct CountingSocial final : SocialLink {
     int syncs = 0;
     bool isSignedIn() const override { return false; }
@@ -111,7 +123,7 @@ protected:
         app = std::make_unique<AppDelegate>(AppServices{settings, clock, random, queue, screens, strip.desktop, strip,
                                                         status, timers, session, log, trace, social,
                                                         [this] { ++quits; }, true, nullptr, nullptr, nullptr, {},
-                                                        nullptr, nullptr});
+                                                        nullptr, nullptr, &alerts});
         app->applicationDidFinishLaunching();
         return *app;
     }
@@ -132,6 +144,7 @@ protected:
     RecordingLog log;
     RecordingTrace trace;
     CountingSocial social;
+    RecordingAlerts alerts;
     int quits = 0;
     std::unique_ptr<AppDelegate> app;
 };
@@ -152,6 +165,36 @@ TEST_F(AppDelegateTest, LaunchShowsTheStripBuildsThePackAndStartsTheTimers) {
     timers.timers[1].second();
     EXPECT_EQ(social.syncs, 1);
     EXPECT_TRUE(session.testSignals);
+}
+
+TEST_F(AppDelegateTest, SettingsThatCannotBeSavedRaiseOneAlertPerSession) {
+    // A folder where the preferences file should be: nothing can be read or written.
+    std::string pattern = (std::filesystem::temp_directory_path() / "pawlane-app-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(pattern.data());
+    std::filesystem::create_directories(dir / "preferences.json" / "inner");
+    {
+        RecordingLog storeLog;
+        JsonFileStore fileStore(dir / "preferences.json", storeLog);
+        Settings fileSettings(fileStore);
+        app = std::make_unique<AppDelegate>(AppServices{fileSettings, clock, random, queue, screens, strip.desktop, strip,
+                                                        status, timers, session, log, trace, social,
+                                                        [this] { ++quits; }, true, nullptr, nullptr, nullptr, {},
+                                                        nullptr, nullptr, &alerts});
+        app->applicationDidFinishLaunching();
+        EXPECT_TRUE(alerts.shown.empty());  // not in the middle of the launch
+        queue.runDue();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, "Your settings can't be saved");
+        EXPECT_NE(alerts.shown[0].info.find((dir / "preferences.json").string()), std::string::npos);
+
+        // Every later change fails as well, and stays quiet.
+        for (int i = 0; i < 5; ++i) fileSettings.setCount(i, "cat");
+        queue.runDue();
+        EXPECT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(storeLog.lines.size(), 1u);
+        app.reset();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(AppDelegateTest, HiddenAtLaunchKeepsTheStripOffButBuildsEverything) {

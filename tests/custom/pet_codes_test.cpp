@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json.h"
 #include "custom/pet_codes.h"
 #include "custom/pet_list.h"
 
@@ -10,6 +11,12 @@ using namespace pawlane;
 namespace {
 
 std::string codeOfJson(const std::string& json) { return std::string(PET_CODE_PREFIX) + base64Encode(json); }
+
+// A pet object whose unknown field holds `levels` nested arrays, so the whole
+// document nests one level more.
+std::string petNesting(int levels) {
+    return R"({"name":"Rex","futureField":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
 
 CustomPetDef sample() {
     CustomPetDef d;
@@ -83,6 +90,9 @@ TEST(PetCode, RejectsWhatIsNotACode) {
         codeOfJson("\"just text\""),
         codeOfJson("{\"name\":"),
         std::string("PAWLANE-e30=\0", 13),
+        codeOfJson(petNesting(kMaxJsonDepth)),  // one level past what any reader takes
+        codeOfJson(petNesting(200000)),
+        codeOfJson(std::string(200000, '[') + std::string(200000, ']')),
     };
     for (const auto& text : cases) EXPECT_FALSE(petDef(text)) << text;
 }
@@ -108,6 +118,9 @@ TEST(PetCode, TolerantDecodingTakesDefaultsFieldByField) {
     EXPECT_TRUE(wrongTypes->socks);
 
     EXPECT_TRUE(petDef(codeOfJson("{}")));
+    const auto deepestRead = petDef(codeOfJson(petNesting(kMaxJsonDepth - 1)));
+    ASSERT_TRUE(deepestRead);
+    EXPECT_EQ(deepestRead->name, "Rex");
 }
 
 TEST(CustomPetDefJson, WritesAllTwelveKeysAndListsFailAsAWhole) {

@@ -62,12 +62,19 @@ TEST(FriendEntries, OneBadElementMakesTheWholeListUndecodable) {
         R"([{"petName":"Rex","ownerName":"Ann",)" + owner + R"(,"def":"x"}])",      // def not an object
         R"([{"petName":"Rex",)" + owner + R"(,"def":{}}])",                         // no ownerName
         R"([{"petName":"Rex","ownerName":"Ann","ownerId":"nope","def":{}}])",
+        // A design nested beyond what is read, deep or just one level too far.
+        R"([{"petName":"Rex","ownerName":"Ann",)" + owner + R"(,"def":{"x":)" + std::string(200000, '[') +
+            std::string(200000, ']') + "}}]",
+        R"([{"petName":"Rex","ownerName":"Ann",)" + owner + R"(,"def":{"x":)" + std::string(62, '[') +
+            std::string(62, ']') + "}}]",
     };
     for (const auto& text : petLists) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(decodeFriendPetList(text));
     }
     EXPECT_TRUE(decodeFriendPetList(R"([{"petName":"Rex","ownerName":"Ann",)" + owner + R"(,"def":{}}])"));
+    EXPECT_TRUE(decodeFriendPetList(R"([{"petName":"Rex","ownerName":"Ann",)" + owner + R"(,"def":{"x":)" +
+                                    std::string(61, '[') + std::string(61, ']') + "}}]"));
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <regex>
 
+#include "platform/atomic_file.h"
+#include "support/recording_log.h"
 #include "settings/json_file_store.h"
 #include "settings/settings.h"
 #include "support/temp_dir.h"
@@ -120,7 +123,12 @@ TEST(JsonFileStore, HandWrittenFileIsReadAsItStands) {
 }
 
 TEST(JsonFileStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
-    const std::vector<std::string> damaged = {"{\"sizeIdx\": 2,", "[1, 2]", "", "\"text\""};
+    // Nesting beyond the reader's limit counts as damage too (and must not recurse).
+    const std::string deepArrays = std::string(100000, '[') + std::string(100000, ']');
+    std::string deepObjects = R"({"sizeIdx":2,"x":)";
+    for (int i = 0; i < 70; ++i) deepObjects += R"({"a":)";
+    deepObjects += "1" + std::string(70, '}') + "}";
+    const std::vector<std::string> damaged = {"{\"sizeIdx\": 2,", "[1, 2]", "", "\"text\"", deepArrays, deepObjects};
     for (const auto& text : damaged) {
         SCOPED_TRACE(text);
         TempDir dir;
@@ -131,6 +139,10 @@ TEST(JsonFileStore, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(std::regex_match(aside.filename().string(), std::regex(R"(preferences\.json\.corrupt-\d+)")));
         EXPECT_EQ(readFile(aside), text);
         EXPECT_FALSE(store.has(keys::sizeIdx));
+        std::optional<StoreTrouble> told;
+        store.onTrouble([&](const StoreTrouble& t) { told = t; });
+        ASSERT_TRUE(told);
+        EXPECT_NE(told->info.find(aside.string()), std::string::npos);
 
         Settings s(store);  // migration writes a fresh file beside the kept one
         EXPECT_EQ(nlohmann::json::parse(readFile(file))["petCounts"]["shiba"], 1);
@@ -158,6 +170,111 @@ TEST(JsonFileStore, MissingFolderIsCreatedOnTheFirstWrite) {
     store.setInteger(keys::sizeIdx, 0);
     EXPECT_TRUE(store.lastWriteSucceeded());
     EXPECT_EQ(nlohmann::json::parse(readFile(file))["sizeIdx"], 0);
+}
+
+TEST(JsonFileStore, EveryFailureIsLoggedOnceAndToldOnce) {
+    // Each case fails even for root: a file where the folder should be, a folder
+    // where the file should be, a damaged file.
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path(const TempDir&)> setUp;  // returns the preferences path
+        const char* logged;                                         // part of the one log line
+        const char* alert;
+    };
+    const std::vector<Case> cases = {
+        {"file in place of the folder",
+         [](const TempDir& d) {
+             writeFile(d / "config", "x");
+             return d / "config" / "preferences.json";
+         },
+         "Not a directory", "Your settings can't be saved"},
+        {"folder in place of the file",
+         [](const TempDir& d) {
+             std::filesystem::create_directories(d / "preferences.json" / "inner");
+             return d / "preferences.json";
+         },
+         "Is a directory", "Your settings can't be saved"},
+        {"damaged file",
+         [](const TempDir& d) {
+             writeFile(d / "preferences.json", "{");
+             return d / "preferences.json";
+         },
+         "moved it aside", "Your settings couldn't be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = c.setUp(dir);
+        RecordingLog log;
+        JsonFileStore store(file, log);
+        std::vector<StoreTrouble> told;
+        store.onTrouble([&](const StoreTrouble& t) { told.push_back(t); });
+        for (int i = 0; i < 3; ++i) store.setInteger(keys::modeIdx, i);
+        EXPECT_EQ(store.integer(keys::modeIdx), 2);  // the session still sees its changes
+
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(file.string()), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].message, c.alert);
+        EXPECT_NE(told[0].info.find(file.string()), std::string::npos) << told[0].info;
+    }
+}
+
+TEST(JsonFileStore, FolderInPlaceOfTheFileIsLeftAlone) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "preferences.json" / "inner");
+    RecordingLog log;
+    JsonFileStore store(dir / "preferences.json", log);
+    store.setInteger(keys::sizeIdx, 2);
+    EXPECT_FALSE(store.lastWriteSucceeded());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "preferences.json" / "inner"));
+}
+
+TEST(JsonFileStore, SymbolicLinkIsWrittenThroughAndStaysALink) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "dotfiles");
+    std::filesystem::create_directories(dir / "config");
+    writeFile(dir / "dotfiles" / "prefs.json", R"({"sizeIdx": 0})");
+    const auto link = dir / "config" / "preferences.json";
+    std::filesystem::create_symlink("../dotfiles/prefs.json", link);  // relative, as dotfile managers make them
+
+    JsonFileStore store(link);
+    EXPECT_EQ(store.integer(keys::sizeIdx), 0);
+    store.setInteger(keys::sizeIdx, 2);
+    EXPECT_TRUE(store.lastWriteSucceeded());
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "../dotfiles/prefs.json");
+    EXPECT_EQ(nlohmann::json::parse(readFile(dir / "dotfiles" / "prefs.json"))["sizeIdx"], 2);
+    EXPECT_EQ(filesIn(dir / "config"), std::vector<std::filesystem::path>{link});
+    EXPECT_EQ(filesIn(dir / "dotfiles"), std::vector<std::filesystem::path>{dir / "dotfiles" / "prefs.json"});
+
+    // A damaged target is moved aside beside itself; the link then leads to the fresh file.
+    writeFile(dir / "dotfiles" / "prefs.json", "{damaged");
+    JsonFileStore again(link);
+    EXPECT_TRUE(std::filesystem::equivalent(again.movedAsideTo().parent_path(), dir / "dotfiles"));
+    EXPECT_EQ(readFile(again.movedAsideTo()), "{damaged");
+    again.setInteger(keys::speedIdx, 0);
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(nlohmann::json::parse(readFile(link))["speedIdx"], 0);
+}
+
+TEST(AtomicFile, ReplacingALinkReplacesItsTarget) {
+    TempDir dir;
+    writeFile(dir / "target", "old");
+    std::filesystem::create_symlink(dir / "target", dir / "first");
+    std::filesystem::create_symlink("first", dir / "second");  // a chain, the last hop relative
+    EXPECT_FALSE(replaceFileAtomically(dir / "second", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "second"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "first"));
+    EXPECT_EQ(readFile(dir / "target"), "new");
+
+    std::filesystem::create_symlink("loop-b", dir / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir / "loop-b");
+    const auto failed = replaceFileAtomically(dir / "loop-a", "x");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->err, ELOOP);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop-a"));
 }
 
 TEST(JsonFileStore, UnwritableFolderKeepsTheValueInMemory) {

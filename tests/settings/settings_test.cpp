@@ -2,8 +2,11 @@
 // derived values.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "behaviour/modes.h"
 #include "support/memory_preferences_store.h"
+#include "support/recording_log.h"
 #include "settings/settings.h"
 #include "settings/status_species.h"
 
@@ -190,28 +193,71 @@ TEST(Settings, DeleteCustomPetWritesTheDefaultPackWhenNoneIsReadable) {
     EXPECT_EQ(store.value(keys::petCounts), PrefValue(PrefDictionary{{"shiba", 1}}));
 }
 
-TEST(Settings, UndecodableCustomPetsReadEmptyAndTheNextSaveKeepsOnlyTheNewPet) {
-    const std::vector<std::string> bad = {
-        "not json",
-        R"({"id":"A"})",                 // an object, not a list
-        R"([{"id":"A","name":"Ok"},3])",  // one bad element spoils the list
+TEST(Settings, CustomPetsKeepEveryStoredElementThatIsNoPet) {
+    // Read element by element; saving and deleting carry the elements that are no
+    // pets along at the end of the list, so nothing the user made is dropped.
+    struct Case {
+        const char* stored;
+        std::vector<std::string> readIds;
+        const char* afterSavingC;  // the whole stored list
     };
-    for (const auto& data : bad) {
-        SCOPED_TRACE(data);
+    const std::vector<Case> cases = {
+        {R"([{"id":"A","name":"Ok"},{"id":"B"}])", {"A", "B"}, R"(["A","B","C"])"},
+        {R"([{"id":"A","name":"Ok"},3])", {"A"}, R"(["A","C",3])"},
+        {R"([3,{"id":"A"},"text",null,{"id":"B"},[{"id":"Z"}]])", {"A", "B"}, R"(["A","B","C",3,"text",null,[{"id":"Z"}]])"},
+        {R"([1,2])", {}, R"(["C",1,2])"},
+        {R"([])", {}, R"(["C"])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
         MemoryPreferencesStore store;
-        Settings s(store);
-        store.setData(keys::customPets, data);
-        EXPECT_TRUE(s.customPets().empty());
+        RecordingLog log;
+        Settings s(store, &log);
+        store.setData(keys::customPets, c.stored);
+        EXPECT_EQ(ids(s.customPets()), c.readIds);
         s.saveCustomPet(pet("C"));
-        EXPECT_EQ(ids(s.customPets()), (std::vector<std::string>{"C"}));
+        auto stored = nlohmann::json::parse(store.data(keys::customPets));
+        for (auto& e : stored)
+            if (e.is_object()) e = e["id"];  // the ids stand for the full records
+        EXPECT_EQ(stored, nlohmann::json::parse(c.afterSavingC));
+        EXPECT_FALSE(store.has(keys::customPetsUnreadable));
+
+        s.deleteCustomPet("C");
+        EXPECT_EQ(ids(s.customPets()), c.readIds);
+        const auto kept = nlohmann::json::parse(c.afterSavingC).size() - c.readIds.size() - 1;
+        EXPECT_EQ(nlohmann::json::parse(store.data(keys::customPets)).size(), c.readIds.size() + kept);
+        EXPECT_EQ(log.lines.size(), kept ? 1u : 0u);  // said once, not at every save
     }
 }
 
-TEST(Settings, CustomPetsStoredAsTextInsteadOfDataReadEmpty) {
-    MemoryPreferencesStore store;
-    Settings s(store);
-    store.setString(keys::customPets, R"([{"id":"A"}])");
-    EXPECT_TRUE(s.customPets().empty());
+TEST(Settings, CustomPetsThatAreNoListAreKeptAsideBeforeTheNextSave) {
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    const std::vector<PrefValue> unreadable = {
+        PrefData{"not json"},
+        PrefData{R"({"id":"A"})"},  // an object, not a list
+        PrefData{deep},             // nested beyond what is read
+        PrefData{std::string("[\"\xff\"]")},
+        PrefValue{std::string(R"([{"id":"A"}])")},  // text instead of data
+    };
+    for (const auto& value : unreadable) {
+        SCOPED_TRACE(testing::PrintToString(value.index()));
+        MemoryPreferencesStore store;
+        RecordingLog log;
+        Settings s(store, &log);
+        store.setValue(keys::customPets, value);
+        EXPECT_TRUE(s.customPets().empty());
+        s.saveCustomPet(pet("C"));
+        EXPECT_EQ(ids(s.customPets()), (std::vector<std::string>{"C"}));
+        EXPECT_EQ(store.value(keys::customPetsUnreadable), value);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("customPetsUnreadable"), std::string::npos);
+
+        // A second unreadable list does not replace the first copy.
+        store.setValue(keys::customPets, value);
+        s.saveCustomPet(pet("D"));
+        EXPECT_EQ(store.value(keys::customPetsUnreadable), value);
+        EXPECT_EQ(store.value(std::string(keys::customPetsUnreadable) + "-2"), value);
+    }
 }
 
 TEST(Settings, CustomPetsAreStoredAsCompactJsonThatDecodesTolerantly) {

@@ -36,6 +36,12 @@ TEST(CloudPetId, UpperCasingIsFullUnicodeAndKeepsBadBytes) {
     EXPECT_EQ(unicodeUpper("straße-éa"), "STRASSE-ÉA");
     EXPECT_EQ(unicodeUpper("ﬁx ǆ"), "FIX Ǆ");
     EXPECT_EQ(unicodeUpper("a\xff" "b"), "A\xff" "B");
+    // Full mappings beyond Latin, from the special-casing table.
+    EXPECT_EQ(unicodeUpper("\u0390"), "\u0399\u0308\u0301");  // Greek iota with dialytika and tonos
+    EXPECT_EQ(unicodeUpper("\u0587"), "\u0535\u0552");        // Armenian ech-yiwn
+    EXPECT_EQ(unicodeUpper("\u1F80"), "\u1F08\u0399");        // Greek with ypogegrammeni
+    EXPECT_EQ(unicodeUpper("\u0149x"), "\u02BCNX");
+    EXPECT_EQ(unicodeUpper("\u0131i"), "II");  // the same in every locale, Turkish included
 }
 
 TEST(CloudRows, ProfileAndFriendshipNeedEveryKey) {

@@ -20,6 +20,31 @@ TEST(RgbFromHex, ReadsEveryFormItMeetsAndNeverFails) {
     for (const auto& c : cases) EXPECT_EQ(rgbFromHex(c.text), c.rgb) << '"' << c.text << '"';
 }
 
+TEST(RgbFromHex, SkipsEveryUnicodeSpaceAndCountsCharactersNotBytes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Rgb rgb;
+    };
+    const Case cases[] = {
+        {"no-break space", "\u00A04A3728", {74, 55, 40}},
+        {"line separator", "\u20284A3728", {74, 55, 40}},
+        {"ideographic space", "\u30004A3728", {74, 55, 40}},
+        {"next line, then 0x", "\u00850x1F2E3D", {0x1F, 0x2E, 0x3D}},
+        {"mixed spaces after the stripped #", "# \u2003\u00A0\u3000e09a4a", {0xE0, 0x9A, 0x4A}},
+        // Three characters are doubled however many bytes they take.
+        {"space and two digits", "\u00A0ab", {0, 0xAA, 0xBB}},
+        {"ideographic space and two digits", "#\u3000f0", {0, 0xFF, 0x00}},
+        {"three spaces", "\u00A0\u2028\u3000", {0, 0, 0}},
+        {"four characters are not doubled", "\u00A0fff", {0, 0x0F, 0xFF}},
+        {"a letter with its accent is one character", "e\u0301f", {0, 0, 0x0E}},
+        {"zero-width space is no white space", "\u200B4A3728", {0, 0, 0}},
+        {"bytes that are not UTF-8", "\xC2" "4A3728", {0, 0, 0}},
+        {"cut-off sequence", "\xE3\x80", {0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rgbFromHex(c.text), c.rgb) << c.name;
+}
+
 TEST(HexFrom, TruncatesAndClamps) {
     EXPECT_EQ(hexFrom({1.0, 0.5, 0.0, 1}), "#FF7F00");
     EXPECT_EQ(hexFrom({74 / 255.0, 55 / 255.0, 40 / 255.0, 1}), "#4A3728");

@@ -101,7 +101,14 @@ TEST_F(LoginWindowTest, VerifyNeedsSixCharactersAndShowsOneMessageForEveryFailur
         std::string typed;
         std::string sent;  // empty: refused without a call
     };
-    const Case cases[] = {{" 12345 ", ""}, {"1234567", "1234567"}, {" abcdef\n", "abcdef"}, {"ééééé", ""}};
+    // Characters as people see them: three flags are six code points but three characters.
+    const Case cases[] = {{" 12345 ", ""},
+                          {"1234567", "1234567"},
+                          {" abcdef\n", "abcdef"},
+                          {"ééééé", ""},
+                          {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9", ""},
+                          {"e\u0301e\u0301e\u0301e\u0301e\u0301", ""},
+                          {"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"}};
     for (const auto& c : cases) {
         account.calls.clear();
         view->code = c.typed;
