@@ -29,12 +29,12 @@ void World::socialScan(double now) {
 
 bool World::triggerEncounter(const std::shared_ptr<Pet>& a, const std::shared_ptr<Pet>& b, double now) {
     const double r = deps_.random.uniform(0, 1);
-    const std::string& fa = a->species.family;
-    const std::string& fb = b->species.family;
+    const Family fa = a->species.family;
+    const Family fb = b->species.family;
     const std::string& ia = a->species.id;
     const std::string& ib = b->species.id;
 
-    if (fa == "dog" && fb == "dog") {
+    if (fa == Family::Dog && fb == Family::Dog) {
         if (r >= 0.5) {
             sniff(*a, *b, now);
             return true;
@@ -67,13 +67,13 @@ bool World::triggerEncounter(const std::shared_ptr<Pet>& a, const std::shared_pt
         return true;
     }
 
-    if ((fa == "cat" && fb == "dog") || (fa == "dog" && fb == "cat")) {
+    if ((fa == Family::Cat && fb == Family::Dog) || (fa == Family::Dog && fb == Family::Cat)) {
         if (r >= 0.55) {
             sniff(*a, *b, now);
             return true;
         }
-        const std::shared_ptr<Pet>& cat = fa == "cat" ? a : b;
-        const std::shared_ptr<Pet>& dog = fa == "cat" ? b : a;
+        const std::shared_ptr<Pet>& cat = fa == Family::Cat ? a : b;
+        const std::shared_ptr<Pet>& dog = fa == Family::Cat ? b : a;
         cat->jumpUntil = now + 0.45;  // and keeps running
         cat->popEmote("!", ALARM_ORANGE, 1.4);
         dog->jumpUntil = now + 0.4;

@@ -246,7 +246,7 @@ void Pet::tick(double dt, double now, double minX, double maxX, bool paused, std
             f = idleFrame(0.5);
             if (now - lastPetEmoteAt > 0.9) {
                 lastPetEmoteAt = now;
-                if (species.family == "cat")
+                if (species.family == Family::Cat)
                     popEmote("♪", PURR_PURPLE, 0.9);
                 else
                     popEmote("♥", HEART_RED, 0.9);
@@ -319,7 +319,7 @@ Pet::Frame Pet::chaseBall(double now) {
     const Frame f = runFrameOnly(dt_ * 1.4);
     const double mouth = x + spriteWidth() * (dir > 0 ? 0.9 : 0.1);
     if (std::abs(mouth - ball->x) < 6 * scale && ball->y < spriteHeight()) {
-        if (species.family == "cat") {
+        if (species.family == Family::Cat) {
             ball->vx = dir * 340;
             ball->vy = 150;
             world->ballDespawnAt = env_.clock.now() + 2.5;

@@ -104,7 +104,7 @@ public:
     double centreX() const { return x + spriteWidth() / 2; }
     // Unique to this pet object for its lifetime.
     std::uint64_t identity() const { return identity_; }
-    bool isCustom() const { return species.id.starts_with("custom:"); }
+    bool isCustom() const { return isCustomSpeciesId(species.id); }
 
     const Species species;
     ImageLayer layer;

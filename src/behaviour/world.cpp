@@ -114,7 +114,7 @@ XRange World::bounds(Pet& pet, const RectF& frame, double now) {
 
 void World::startFetch(const std::shared_ptr<Pet>& pet, PointF at) {
     if (!pet) return;
-    const bool throwable = pet->species.family == "dog" || pet->species.family == "cat";
+    const bool throwable = pet->species.family != Family::Other;
     if (paused || ball || !pet->state.isFree() || !throwable) {
         pet->clickReaction();
         return;

@@ -26,7 +26,7 @@ int clampToInt(std::int64_t v) {
 
 }  // namespace
 
-std::string customPetKey(const std::string& defId) { return "custom:" + defId; }
+std::string customPetKey(const std::string& defId) { return customSpeciesId(defId); }
 
 Settings::Settings(PreferencesStore& store, SystemLog* log) : d(store), log_(log) {
     d.registerDefaults({{std::string(keys::sizeIdx), std::int64_t{1}},

@@ -25,18 +25,18 @@ struct ShapeRow {
     const PixelMap& together;
     std::vector<double> runBob;
     const Patch& idle;
-    const char* family;
+    Family family;
     std::vector<PixelSet> chest;
 };
 
 ShapeRow shapeRow(const std::string& shape) {
     if (shape == "cat")
-        return {CAT_BODY, QUAD_LEGS_APART, QUAD_LEGS_SEMI, QUAD_LEGS_TOGETHER, {3, 1, 0, 1}, CAT_TAIL_WAG, "cat",
+        return {CAT_BODY, QUAD_LEGS_APART, QUAD_LEGS_SEMI, QUAD_LEGS_TOGETHER, {3, 1, 0, 1}, CAT_TAIL_WAG, Family::Cat,
                 chestPixels(7, 15, 14)};
     if (shape == "corgi")
-        return {DOG_BODY, CORGI_LEGS_APART, CORGI_LEGS_SEMI, CORGI_LEGS_TOGETHER, {2, 1, 0, 1}, DOG_TAIL_WAG, "dog",
+        return {DOG_BODY, CORGI_LEGS_APART, CORGI_LEGS_SEMI, CORGI_LEGS_TOGETHER, {2, 1, 0, 1}, DOG_TAIL_WAG, Family::Dog,
                 chestPixels(8, 16, 15)};
-    return {DOG_BODY, QUAD_LEGS_APART, QUAD_LEGS_SEMI, QUAD_LEGS_TOGETHER, {3, 1, 0, 1}, DOG_TAIL_WAG, "dog",
+    return {DOG_BODY, QUAD_LEGS_APART, QUAD_LEGS_SEMI, QUAD_LEGS_TOGETHER, {3, 1, 0, 1}, DOG_TAIL_WAG, Family::Dog,
             chestPixels(8, 16, 15)};
 }
 
@@ -64,7 +64,7 @@ Species speciesFrom(const CustomPetDef& def) {
     const PixelMap apart = legs(row.apart), semi = legs(row.semi), together = legs(row.together);
 
     Species s;
-    s.id = "custom:" + def.id;
+    s.id = customSpeciesId(def.id);
     s.name = def.name.empty() ? "My Pet" : def.name;
     s.emoji = "\U0001F43E";
     const Rgb accent = rgbFromHex(def.accentHex);

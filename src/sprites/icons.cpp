@@ -45,7 +45,7 @@ Species statusSpecies(const std::map<std::string, int>& counts, const std::vecto
     }
     const CustomPetDef* bestCustom = nullptr;
     for (const auto& def : customPets) {
-        const int c = countOf("custom:" + def.id);
+        const int c = countOf(customSpeciesId(def.id));
         if (c > bestCount) bestCustom = &def, bestCount = c;
     }
     if (bestCustom) return speciesFrom(*bestCustom);

@@ -38,7 +38,7 @@ TEST(Catalogue, SpeciesInMenuOrderWithTheirFrameSizes) {
         const Species& s = ALL_SPECIES[i];
         SCOPED_TRACE(s.id);
         EXPECT_EQ(s.id, rows[i].id);
-        EXPECT_EQ(s.family, rows[i].family);
+        EXPECT_EQ(familyName(s.family), rows[i].family);
         EXPECT_EQ(s.runMaps.size(), rows[i].runFrames);
         EXPECT_EQ(s.runBob.size(), rows[i].runFrames);
         EXPECT_EQ(s.idleMaps.size(), 2u);

@@ -27,13 +27,13 @@ TEST(SpeciesFrom, ShapesWithoutTheirOwnBodyAreDogs) {
     for (const char* shape : {"Cat", "wolf", "", "dog", "dragon"}) {
         SCOPED_TRACE(shape);
         const Species s = speciesFrom(plain(shape));
-        EXPECT_EQ(s.family, "dog");
+        EXPECT_EQ(s.family, Family::Dog);
         EXPECT_EQ(s.runMaps, SHIBA.runMaps);
         EXPECT_EQ(s.idleMaps, SHIBA.idleMaps);
         EXPECT_EQ(s.runBob, (std::vector<double>{3, 1, 0, 1}));
     }
     const Species cat = speciesFrom(plain("cat"));
-    EXPECT_EQ(cat.family, "cat");
+    EXPECT_EQ(cat.family, Family::Cat);
     EXPECT_EQ(cat.runMaps, CAT.runMaps);
     EXPECT_EQ(cat.idleMaps, CAT.idleMaps);
     const Species corgi = speciesFrom(plain("corgi"));

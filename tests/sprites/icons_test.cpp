@@ -72,7 +72,7 @@ TEST(StatusSpecies, MostNumerousEarliestOnTies) {
         {{{"unknown", 5}, {"dino", 1}}, "dino"},
     };
     for (const auto& c : cases) EXPECT_EQ(statusSpecies(c.counts, {rex}).id, c.expected);
-    EXPECT_EQ(statusSpecies({{"custom:R", 3}}, {rex}).family, "cat");
+    EXPECT_EQ(statusSpecies({{"custom:R", 3}}, {rex}).family, Family::Cat);
 }
 
 TEST(MenuBarIcon, GeometryFollowsTheIdleFrame) {
