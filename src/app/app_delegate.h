@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviour/tuning.h"
 #include "behaviour/world.h"
 #include "designer/pet_designer.h"
 #include "menu/status_menu.h"
@@ -60,7 +61,7 @@ struct AppServices {
 
 class AppDelegate final : private StripPointerHandler, private MenuHost, public SocialHost, public DesignerHost {
 public:
-    static constexpr double kTickSeconds = 1.0 / 30;
+    static constexpr double kTickSeconds = kFrameSeconds;
     static constexpr double kTickTolerance = 0.005;
     static constexpr double kSyncSeconds = 300;
     static constexpr double kSyncTolerance = 30;

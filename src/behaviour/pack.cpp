@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "behaviour/world.h"
 #include "behaviour/modes.h"
+#include "behaviour/tuning.h"
+#include "behaviour/world.h"
 #include "settings/settings.h"
 #include "sprites/catalogue.h"
 #include "sprites/custom_species.h"
@@ -69,9 +70,9 @@ void World::rebuildPets() {
         if (!edges)
             startX = random.uniform(80, width - 200);
         else if (i % 2 == 1)
-            startX = random.uniform(maxX - 0.24 * width, maxX - 120);  // the right zone
+            startX = random.uniform(maxX - kHomeZoneFraction * width, maxX - 120);  // the right zone
         else
-            startX = random.uniform(minX + 20, minX + 0.24 * width - 60);  // the left zone
+            startX = random.uniform(minX + 20, minX + kHomeZoneFraction * width - 60);  // the left zone
         const bool isFriend = i >= own.size();
         const Species& species = isFriend ? friends[i - own.size()] : own[i];
         auto pet = std::make_shared<Pet>(species, scale, startX, this, petEnv());

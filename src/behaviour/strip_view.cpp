@@ -63,10 +63,10 @@ void StripView::mouseDragged(PointF p) {
         pet->frameClock = 0;
         pet->frameIdx = 0;
     }
-    // Centred under the pointer, kept 8 points inside the screen edges.
-    const RectF frame = world_.deps().desktop.screenFrame();
+    // Centred under the pointer, kept inside the screen edges.
     const double sw = pet->spriteWidth();
-    pet->x = std::max(frame.x + 8, std::min(p.x - sw / 2, frame.x + frame.w - 8 - sw));
+    const XRange range = edgeRange(sw, world_.deps().desktop.screenFrame());
+    pet->x = std::max(range.minX, std::min(p.x - sw / 2, range.maxX));
 }
 
 void StripView::mouseUp(PointF p, int clickCount) {

@@ -94,7 +94,7 @@ void World::tickBall(const RectF& frame, double now) {
 
 XRange World::bounds(Pet& pet, const RectF& frame, double now) {
     const double frameMaxX = frame.x + frame.w;
-    const XRange full{frame.x + 8, frameMaxX - 8 - pet.spriteWidth()};
+    const XRange full = edgeRange(pet.spriteWidth(), frame);
     using K = Pet::State::Kind;
     const bool roaming = pet.state.is(K::Running) || pet.state.is(K::Resting) || pet.state.is(K::Napping);
     if (!roaming || !currentMode(deps_.settings).edges || deps_.settings.d.boolean(keys::followMouse)) return full;
@@ -103,7 +103,7 @@ XRange World::bounds(Pet& pet, const RectF& frame, double now) {
         pet.homeSide = 1 - pet.homeSide;
         pet.nextExcursionAt = now + deps_.random.uniform(120, 300);
     }
-    const double zone = 0.24 * frame.w;
+    const double zone = kHomeZoneFraction * frame.w;
     const double lo = pet.homeSide == 1 ? frameMaxX - zone : full.minX;
     const double hi = pet.homeSide == 1 ? full.maxX : frame.x + zone;
     // One point of slack counts as home.

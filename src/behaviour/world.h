@@ -15,6 +15,7 @@
 #include "behaviour/pet.h"
 #include "behaviour/social_link.h"
 #include "behaviour/strip_view.h"
+#include "behaviour/tuning.h"
 #include "platform/desktop.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
@@ -40,10 +41,15 @@ struct XRange {
     double maxX = 0;
 };
 
+// Where a sprite `spriteWidth` wide may stand on the screen: kEdgeMargin clear of both edges.
+inline XRange edgeRange(double spriteWidth, const RectF& frame) {
+    return {frame.x + kEdgeMargin, frame.x + frame.w - kEdgeMargin - spriteWidth};
+}
+
 class World {
 public:
     // The fixed step of every tick, whatever time really passed.
-    static constexpr double kFrame = 1.0 / 30;
+    static constexpr double kFrame = kFrameSeconds;
 
     explicit World(const WorldDeps& deps);
     ~World();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "behaviour/modes.h"
+#include "behaviour/tuning.h"
 #include "behaviour/world.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -58,9 +59,8 @@ void StatusMenu::addCountRow(Menu& menu, const std::string& id, const std::strin
     row.title = emoji + " " + name;
     if (count >= 1) row.title += "  \u00B7  " + std::to_string(count);
     row.checked = count >= 1;
-    const char* labels[] = {"None", "1", "2", "3"};
-    for (int v = 0; v <= 3; ++v) {
-        MenuEntry item = pickItem(labels[v], std::map<std::string, int>{{id, v}}, &StatusMenu::pickCount);
+    for (int v = 0; v <= kMaxPerSpecies; ++v) {
+        MenuEntry item = pickItem(v == 0 ? "None" : std::to_string(v), std::map<std::string, int>{{id, v}}, &StatusMenu::pickCount);
         item.checked = v == count;
         row.submenu.push_back(std::move(item));
     }
@@ -174,7 +174,7 @@ void StatusMenu::rollRandomPack(int count) {
     int remaining = target - int(counts.size());
     for (int draws = 0; remaining > 0 && draws < 200 && !pool.empty(); ++draws) {
         auto& c = counts[pool[pickIndex(pool.size())]];
-        if (c >= 3) continue;
+        if (c >= kMaxPerSpecies) continue;
         ++c;
         --remaining;
     }
