@@ -14,7 +14,7 @@ AppDelegate::AppDelegate(const AppServices& services) : s_(services) {}
 
 AppDelegate::~AppDelegate() {
     s_.strip.setPointerHandler(nullptr);
-    if (launched_) s_.settings.d.onTrouble(nullptr);
+    if (launched_) s_.settings.onStoreTrouble(nullptr);
 }
 
 double AppDelegate::stripHeight() const { return pawlane::stripHeight(s_.settings.scale()); }
@@ -35,7 +35,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // The store tells of its first trouble once; the alert waits for the current
     // event (a menu command whose change could not be saved) to finish.
-    s_.settings.d.onTrouble([this](const StoreTrouble& trouble) {
+    s_.settings.onStoreTrouble([this](const StoreTrouble& trouble) {
         s_.queue.post([this, trouble] {
             if (s_.alerts) s_.alerts->showAlert({trouble.message, trouble.info, true});
         });
@@ -54,7 +54,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     rebuildMenu();
 
     world_->rebuildPets();
-    if (s_.settings.d.boolean(keys::petsHidden)) s_.strip.setShown(false);
+    if (s_.settings.petsHidden()) s_.strip.setShown(false);
 
     if (s_.socialService) s_.socialService->start(this);
 

@@ -34,20 +34,20 @@ void World::markReturned() {
     const double away = now - *awaySince;
     awaySince.reset();
 
-    const PreferencesStore& d = deps_.settings.d;
-    const double setAway = d.real(keys::greetAwaySeconds);
+    const Settings& s = deps_.settings;
+    const double setAway = s.greetAwaySeconds();
     const double threshold = setAway > 0 ? setAway : 300;
     if (away < threshold) {
         trace("return ignored: only away " + std::to_string(static_cast<long long>(away)) + "s");
         return;
     }
-    const double setCooldown = d.real(keys::greetCooldownSeconds);
+    const double setCooldown = s.greetCooldownSeconds();
     const double cooldown = setCooldown > 0 ? setCooldown : 1500;
     if (now - lastGreetingAt < cooldown) {
         trace("return ignored: greeted recently");
         return;
     }
-    if (paused || d.boolean(keys::petsHidden)) {
+    if (paused || s.petsHidden()) {
         trace("return ignored: paused or hidden");
         return;
     }
@@ -66,7 +66,7 @@ void World::markReturned() {
         deps_.queue.postAfter(static_cast<double>(j) * 0.18, [this, worldAlive, weakPet] {
             const std::shared_ptr<Pet> pet = weakPet.lock();
             if (worldAlive.expired() || !pet || !hasPet(pet.get())) return;
-            if (paused || deps_.settings.d.boolean(keys::petsHidden)) return;
+            if (paused || deps_.settings.petsHidden()) return;
             pet->startGreeting(deps_.clock.now());  // a pet no longer free just skips it
         });
     }

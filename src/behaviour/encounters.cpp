@@ -9,7 +9,7 @@
 namespace pawlane {
 
 void World::socialScan(double now) {
-    if (paused || deps_.settings.d.boolean(keys::followMouse) || pets.size() < 2) return;
+    if (paused || deps_.settings.followMouse() || pets.size() < 2) return;
     const double reach = 18 * deps_.settings.scale();
     using K = Pet::State::Kind;
     for (std::size_t i = 0; i < pets.size(); ++i) {

@@ -42,7 +42,7 @@ void World::setPaused(bool on) {
 
 void World::tick() {
     Settings& settings = deps_.settings;
-    if (settings.d.boolean(keys::petsHidden)) return;
+    if (settings.petsHidden()) return;
 
     if (friendRebuildPending && stripView_.activePet.expired() && !ball) {
         friendRebuildPending = false;
@@ -53,7 +53,7 @@ void World::tick() {
     const RectF frame = deps_.desktop.screenFrame();
     const PointF pointer = deps_.desktop.pointer();
     std::optional<double> mouseX;
-    if (settings.d.boolean(keys::followMouse)) mouseX = pointer.x;
+    if (settings.followMouse()) mouseX = pointer.x;
 
     const std::shared_ptr<Pet> hovered = petAt(deps_.strip.fromScreen(pointer));
     hovered_ = hovered.get();
@@ -97,7 +97,7 @@ XRange World::bounds(Pet& pet, const RectF& frame, double now) {
     const XRange full = edgeRange(pet.spriteWidth(), frame);
     using K = Pet::State::Kind;
     const bool roaming = pet.state.is(K::Running) || pet.state.is(K::Resting) || pet.state.is(K::Napping);
-    if (!roaming || !currentMode(deps_.settings).edges || deps_.settings.d.boolean(keys::followMouse)) return full;
+    if (!roaming || !currentMode(deps_.settings).edges || deps_.settings.followMouse()) return full;
 
     if (pet.nextExcursionAt <= now) {
         pet.homeSide = 1 - pet.homeSide;

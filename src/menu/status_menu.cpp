@@ -39,7 +39,7 @@ MenuEntry StatusMenu::choiceSubmenu(const char* title, std::initializer_list<con
     MenuEntry parent;
     parent.title = title;
     // The raw stored index: an out-of-range value checks nothing.
-    const auto stored = d_.settings.d.findInteger(key);
+    const auto stored = d_.settings.storedChoice(key);
     int i = 0;
     for (const char* name : names) {
         MenuEntry item = pickItem(name, i, pick);
@@ -99,7 +99,7 @@ Menu StatusMenu::buildMenu() {
 
     MenuEntry mode;
     mode.title = "Mode";
-    const auto storedMode = s.d.findInteger(keys::modeIdx);
+    const auto storedMode = s.storedChoice(keys::modeIdx);
     for (std::size_t i = 0; i < MODES.size(); ++i) {
         MenuEntry item = pickItem(std::string(MODES[i].name), int(i), &StatusMenu::pickMode);
         item.checked = storedMode && *storedMode == std::int64_t(i);
@@ -111,12 +111,12 @@ Menu StatusMenu::buildMenu() {
     menu.push_back(choiceSubmenu("Breaks", {"Frequent", "Normal", "Rare"}, keys::restIdx, &StatusMenu::pickRest));
 
     MenuEntry follow = command("Follow Cursor", &StatusMenu::toggleFollow);
-    follow.checked = s.d.boolean(keys::followMouse);
+    follow.checked = s.followMouse();
     menu.push_back(std::move(follow));
     menu.push_back(MenuEntry::makeSeparator());
 
     menu.push_back(command(d_.world.paused ? "Resume" : "Pause", &StatusMenu::togglePause));
-    MenuEntry hide = command(s.d.boolean(keys::petsHidden) ? "Show Pets" : "Hide Pets", &StatusMenu::toggleHidden);
+    MenuEntry hide = command(s.petsHidden() ? "Show Pets" : "Hide Pets", &StatusMenu::toggleHidden);
     hide.keyEquivalent = 'h';
     menu.push_back(std::move(hide));
 
@@ -151,7 +151,7 @@ void StatusMenu::pickRandomPack(const MenuValue& value) {
 }
 
 void StatusMenu::shuffleAgain() {
-    const auto last = d_.settings.d.integer(keys::lastRandomCount);
+    const auto last = d_.settings.lastRandomCount();
     rollRandomPack(int(std::clamp<std::int64_t>(last, 1, MAX_PETS)));
 }
 
@@ -178,11 +178,10 @@ void StatusMenu::rollRandomPack(int count) {
         ++c;
         --remaining;
     }
-    s.d.setDictionary(keys::petCounts, PrefDictionary(counts.begin(), counts.end()));
-    s.d.setInteger(keys::lastRandomCount, target);
+    s.setRandomPack(counts, target);
 
-    if (s.d.boolean(keys::petsHidden)) {
-        s.d.setBoolean(keys::petsHidden, false);
+    if (s.petsHidden()) {
+        s.setPetsHidden(false);
         d_.host.showStrip();
     }
     d_.world.rebuildPets();
@@ -195,7 +194,7 @@ void StatusMenu::addPetFromCode() { d_.host.addPetFromCode(); }
 void StatusMenu::pickMode(const MenuValue& value) {
     const int* i = std::get_if<int>(&value);
     if (!i) return;
-    d_.settings.d.setInteger(keys::modeIdx, *i);
+    d_.settings.setChoice(keys::modeIdx, *i);
     d_.world.rebuildPets();
     rebuildMenu();
 }
@@ -203,7 +202,7 @@ void StatusMenu::pickMode(const MenuValue& value) {
 void StatusMenu::pickSize(const MenuValue& value) {
     const int* i = std::get_if<int>(&value);
     if (!i) return;
-    d_.settings.d.setInteger(keys::sizeIdx, *i);
+    d_.settings.setChoice(keys::sizeIdx, *i);
     d_.world.rebuildPets();
     rebuildMenu();
 }
@@ -211,21 +210,21 @@ void StatusMenu::pickSize(const MenuValue& value) {
 void StatusMenu::pickSpeed(const MenuValue& value) {
     const int* i = std::get_if<int>(&value);
     if (!i) return;
-    d_.settings.d.setInteger(keys::speedIdx, *i);
+    d_.settings.setChoice(keys::speedIdx, *i);
     rebuildMenu();
 }
 
 void StatusMenu::pickRest(const MenuValue& value) {
     const int* i = std::get_if<int>(&value);
     if (!i) return;
-    d_.settings.d.setInteger(keys::restIdx, *i);
+    d_.settings.setChoice(keys::restIdx, *i);
     const double now = d_.clock.now();
     for (auto& pet : d_.world.pets) pet->runRestTimer(now);
     rebuildMenu();
 }
 
 void StatusMenu::toggleFollow() {
-    d_.settings.d.setBoolean(keys::followMouse, !d_.settings.d.boolean(keys::followMouse));
+    d_.settings.setFollowMouse(!d_.settings.followMouse());
     rebuildMenu();
 }
 
@@ -235,8 +234,8 @@ void StatusMenu::togglePause() {
 }
 
 void StatusMenu::toggleHidden() {
-    const bool hidden = !d_.settings.d.boolean(keys::petsHidden);
-    d_.settings.d.setBoolean(keys::petsHidden, hidden);
+    const bool hidden = !d_.settings.petsHidden();
+    d_.settings.setPetsHidden(hidden);
     if (hidden)
         d_.host.hideStrip();
     else

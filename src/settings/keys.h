@@ -1,6 +1,5 @@
 #pragma once
-// Every preferences key the program uses. Simple keys are read and written directly
-// through Settings::d; the JSON-holding ones only through Settings.
+// Every preferences key the program uses; Settings reads and writes them all.
 #include <string_view>
 
 namespace pawlane::keys {

@@ -178,6 +178,40 @@ void Settings::setFriends(const std::vector<FriendEntry>& entries) {
 
 std::int64_t Settings::modeIndex() const { return d.integer(keys::modeIdx); }
 
+void Settings::onStoreTrouble(std::function<void(const StoreTrouble&)> listener) { d.onTrouble(std::move(listener)); }
+
+bool Settings::petsHidden() const { return d.boolean(keys::petsHidden); }
+void Settings::setPetsHidden(bool hidden) { d.setBoolean(keys::petsHidden, hidden); }
+bool Settings::followMouse() const { return d.boolean(keys::followMouse); }
+void Settings::setFollowMouse(bool follow) { d.setBoolean(keys::followMouse, follow); }
+void Settings::setShowFriendPets(bool show) { d.setBoolean(keys::showFriendPets, show); }
+
+double Settings::greetAwaySeconds() const { return d.real(keys::greetAwaySeconds); }
+double Settings::greetCooldownSeconds() const { return d.real(keys::greetCooldownSeconds); }
+
+std::vector<std::string> Settings::pendingDeletions() const { return d.stringArray(keys::deletedPetIds); }
+
+void Settings::addPendingDeletion(const std::string& localId) {
+    auto ids = pendingDeletions();
+    ids.push_back(localId);
+    d.setStringArray(keys::deletedPetIds, std::move(ids));
+}
+
+void Settings::forgetPendingDeletion(const std::string& localId) {
+    auto ids = pendingDeletions();
+    std::erase(ids, localId);
+    d.setStringArray(keys::deletedPetIds, std::move(ids));
+}
+
+std::optional<std::int64_t> Settings::storedChoice(std::string_view key) const { return d.findInteger(key); }
+void Settings::setChoice(std::string_view key, std::int64_t index) { d.setInteger(key, index); }
+std::int64_t Settings::lastRandomCount() const { return d.integer(keys::lastRandomCount); }
+
+void Settings::setRandomPack(const std::map<std::string, std::int64_t>& counts, std::int64_t size) {
+    d.setDictionary(keys::petCounts, PrefDictionary(counts.begin(), counts.end()));
+    d.setInteger(keys::lastRandomCount, size);
+}
+
 double Settings::baseSpeed() const { return pick(BASE_SPEEDS, d.integer(keys::speedIdx)); }
 
 double Settings::scale() const { return pick(PET_SCALES, d.integer(keys::sizeIdx)); }

@@ -38,7 +38,8 @@ public:
     // The app's instance over the preferences file, created on first use.
     static Settings& shared();
 
-    PreferencesStore& d;
+    // The store's first problem of this process (a file it cannot read or write).
+    void onStoreTrouble(std::function<void(const StoreTrouble&)> listener);
 
     // "petCounts", or {"shiba": 1} when absent or when any value is not an integer.
     std::map<std::string, int> petCounts() const;
@@ -59,7 +60,31 @@ public:
     // Removes every pet with this id and its pack entry.
     void deleteCustomPet(const std::string& id);
 
+    bool petsHidden() const;
+    void setPetsHidden(bool hidden);
+    bool followMouse() const;
+    void setFollowMouse(bool follow);
     bool showFriendPets() const;
+    void setShowFriendPets(bool show);
+
+    // Developer overrides of the greeting's away threshold and cooldown; 0 when unset.
+    double greetAwaySeconds() const;
+    double greetCooldownSeconds() const;
+
+    // Custom pets deleted here whose cloud copies are still to be deleted.
+    std::vector<std::string> pendingDeletions() const;
+    void addPendingDeletion(const std::string& localId);
+    // Every copy of it.
+    void forgetPendingDeletion(const std::string& localId);
+
+    // The four menu choices ("modeIdx", "sizeIdx", "speedIdx", "restIdx"): the raw
+    // stored index, nothing when none is stored.
+    std::optional<std::int64_t> storedChoice(std::string_view key) const;
+    void setChoice(std::string_view key, std::int64_t index);
+    // The size of the last random pack, for "Shuffle Again".
+    std::int64_t lastRandomCount() const;
+    // A random pack: the whole "petCounts" and its size.
+    void setRandomPack(const std::map<std::string, std::int64_t>& counts, std::int64_t size);
     std::vector<FriendPetEntry> friendPets() const;
     void setFriendPets(const std::vector<FriendPetEntry>& entries);
     std::vector<FriendEntry> friends() const;
@@ -72,6 +97,8 @@ public:
     double restMultiplier() const;
 
 private:
+    PreferencesStore& d;
+
     void migrateLegacySpecies();
     void keepAside(const PrefValue& value);
     void report(const std::string& line);

@@ -135,7 +135,7 @@ void AccountMenu::removeFriendTapped(const std::string& friendId) {
 }
 
 void AccountMenu::toggleFriendPets() {
-    d_.settings.d.setBoolean(keys::showFriendPets, !d_.settings.showFriendPets());
+    d_.settings.setShowFriendPets(!d_.settings.showFriendPets());
     if (d_.rebuildPets) d_.rebuildPets();
     if (d_.rebuildMenu) d_.rebuildMenu();
 }

@@ -107,9 +107,7 @@ std::shared_future<void> Social::enqueueSync() {
 }
 
 void Social::markPetDeleted(const std::string& localId) {
-    auto ids = settings_.d.stringArray(keys::deletedPetIds);
-    ids.push_back(localId);
-    settings_.d.setStringArray(keys::deletedPetIds, std::move(ids));
+    settings_.addPendingDeletion(localId);
     syncNow();
 }
 

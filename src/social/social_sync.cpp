@@ -51,18 +51,14 @@ void Social::performSync() {
 
 void Social::deletePending(SocialBackend& backend, const std::string& uid) {
     std::vector<std::string> pending;
-    onMain([&] { pending = settings_.d.stringArray(keys::deletedPetIds); });
+    onMain([&] { pending = settings_.pendingDeletions(); });
     for (const auto& localId : pending) {
         const auto cloudId = cloudPetId(localId, uid);
         const bool deleted = backend.deletePet(cloudId).ok();
         if (auto copy = legacyCopyId(localId, cloudId); copy && !backend.deletePet(*copy)) continue;
         if (!deleted) continue;
         // Deletions recorded while this one ran stay pending.
-        onMain([&] {
-            auto ids = settings_.d.stringArray(keys::deletedPetIds);
-            ids.erase(std::remove(ids.begin(), ids.end(), localId), ids.end());
-            settings_.d.setStringArray(keys::deletedPetIds, std::move(ids));
-        });
+        onMain([&] { settings_.forgetPendingDeletion(localId); });
     }
 }
 
@@ -71,7 +67,7 @@ void Social::uploadPets(SocialBackend& backend, const std::string& uid) {
     std::set<std::string> deleted;
     onMain([&] {
         pets = settings_.customPets();
-        auto ids = settings_.d.stringArray(keys::deletedPetIds);
+        const auto ids = settings_.pendingDeletions();
         deleted.insert(ids.begin(), ids.end());
     });
 

@@ -150,7 +150,7 @@ protected:
 };
 
 TEST_F(AppDelegateTest, LaunchShowsTheStripBuildsThePackAndStartsTheTimers) {
-    settings.d.setDictionary(keys::petCounts, {{"cat", 2}, {"fox", 1}});
+    store.setDictionary(keys::petCounts, {{"cat", 2}, {"fox", 1}});
     AppDelegate& a = launch();
     EXPECT_TRUE(strip.shown);
     EXPECT_TRUE(sameRect(strip.frame, {0, 70, 1440, 90}));
@@ -198,7 +198,7 @@ TEST_F(AppDelegateTest, SettingsThatCannotBeSavedRaiseOneAlertPerSession) {
 }
 
 TEST_F(AppDelegateTest, HiddenAtLaunchKeepsTheStripOffButBuildsEverything) {
-    settings.d.setBoolean(keys::petsHidden, true);
+    settings.setPetsHidden(true);
     AppDelegate& a = launch();
     EXPECT_FALSE(strip.shown);
     EXPECT_EQ(a.world()->pets.size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(AppDelegateTest, FollowsScreenChangesAndTheSizeSetting) {
     screens.screen = ScreenGeometry{{0, 0, 1280, 800}, {0, 0, 1280, 800}};
     for (auto& fn : screens.observers) fn();
     EXPECT_TRUE(sameRect(strip.frame, {0, 0, 1280, 90}));
-    settings.d.setInteger(keys::sizeIdx, 2);
+    settings.setChoice(keys::sizeIdx, 2);
     app->world()->rebuildPets();
     EXPECT_TRUE(sameRect(strip.frame, {0, 0, 1280, 120}));
     // No screen at all: the strip stays where it was.

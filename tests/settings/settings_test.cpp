@@ -31,16 +31,16 @@ std::vector<std::string> ids(const std::vector<CustomPetDef>& defs) {
 TEST(Settings, FreshStoreReadsTheDefaultsAndStoresTheDefaultPack) {
     MemoryPreferencesStore store;
     Settings s(store);
-    EXPECT_EQ(s.d.integer(keys::sizeIdx), 1);
-    EXPECT_EQ(s.d.integer(keys::speedIdx), 1);
-    EXPECT_EQ(s.d.integer(keys::restIdx), 1);
-    EXPECT_EQ(s.d.integer(keys::lastRandomCount), 3);
-    EXPECT_EQ(s.d.integer(keys::modeIdx), 0);
-    EXPECT_FALSE(s.d.boolean(keys::followMouse));
-    EXPECT_FALSE(s.d.boolean(keys::petsHidden));
+    EXPECT_EQ(store.integer(keys::sizeIdx), 1);
+    EXPECT_EQ(store.integer(keys::speedIdx), 1);
+    EXPECT_EQ(store.integer(keys::restIdx), 1);
+    EXPECT_EQ(store.integer(keys::lastRandomCount), 3);
+    EXPECT_EQ(store.integer(keys::modeIdx), 0);
+    EXPECT_FALSE(store.boolean(keys::followMouse));
+    EXPECT_FALSE(store.boolean(keys::petsHidden));
     EXPECT_TRUE(s.showFriendPets());
-    EXPECT_EQ(s.d.stringArray(keys::deletedPetIds), std::vector<std::string>{});
-    EXPECT_EQ(s.d.real(keys::greetAwaySeconds), 0.0);
+    EXPECT_EQ(s.pendingDeletions(), std::vector<std::string>{});
+    EXPECT_EQ(store.real(keys::greetAwaySeconds), 0.0);
     EXPECT_TRUE(s.customPets().empty());
     EXPECT_TRUE(s.friendPets().empty());
     EXPECT_TRUE(s.friends().empty());
