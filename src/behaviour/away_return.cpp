@@ -1,5 +1,7 @@
 // Greeting the user who comes back: away signals remember when they left; a
 // return decides whether a greeting is due and staggers it over the pack.
+// Absences and the cooldown are read on the boot clock: a sleep counts as time
+// away, a change of the wall clock never does.
 #include <string>
 
 #include "behaviour/world.h"
@@ -8,7 +10,7 @@
 namespace pawlane {
 
 void World::markAway() {
-    if (!awaySince) awaySince = deps_.clock.now();  // the first signal of an absence wins
+    if (!awaySince) awaySince = deps_.clock.bootNow();  // the first signal of an absence wins
     trace("away");
 }
 
@@ -30,7 +32,7 @@ void World::markReturned() {
         trace("return ignored: never marked away");
         return;
     }
-    const double now = deps_.clock.now();
+    const double now = deps_.clock.bootNow();
     const double away = now - *awaySince;
     awaySince.reset();
 

@@ -101,6 +101,7 @@ public:
     double fetchOrigin = 0;
     std::optional<double> ballDespawnAt;
     PairCooldowns pairCooldowns;
+    // On the clock's boot reading.
     std::optional<double> awaySince;
     double lastGreetingAt = 0;
     bool screenLocked = false;

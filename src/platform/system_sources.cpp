@@ -2,15 +2,30 @@
 #include <cmath>
 #include <random>
 
+#include <time.h>
+
 #include "platform/clock.h"
 #include "platform/random.h"
 
 namespace pawlane {
 namespace {
 
+// The monotonic clocks start near 0 at boot; moved this far on, a timer or
+// cooldown left at 0 reads as long ago even in the first minutes after boot.
+constexpr double kFarFromNever = 1e9;
+
 class SystemClock final : public Clock {
 public:
     double now() const override {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count() + kFarFromNever;
+    }
+    double bootNow() const override {
+        timespec t{};
+        if (clock_gettime(CLOCK_BOOTTIME, &t) != 0) return now();
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 + kFarFromNever;
+    }
+    double wallNow() const override {
         using namespace std::chrono;
         const double unix = duration<double>(system_clock::now().time_since_epoch()).count();
         return unix - kUnixTimeOf2001;

@@ -1,9 +1,10 @@
 #include "qt/session_watch_qt.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <unistd.h>
 
@@ -12,7 +13,10 @@ namespace {
 
 const QString kLogin1 = QStringLiteral("org.freedesktop.login1");
 const QString kLogin1Path = QStringLiteral("/org/freedesktop/login1");
+const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+// A logind that has not answered by then will not: lock and unlock then go unseen.
+constexpr int kLogindTimeoutMs = 10000;
 
 }  // namespace
 
@@ -21,17 +25,10 @@ void QtSessionWatch::observe(std::function<void(SessionEvent)> handler, bool wit
 
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected()) {
-        system.connect(kLogin1, kLogin1Path, QStringLiteral("org.freedesktop.login1.Manager"),
-                       QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
-        const QString session = ownSessionPath();
-        if (!session.isEmpty()) {
-            system.connect(kLogin1, session, kSessionInterface, QStringLiteral("Lock"), this, SLOT(sessionLock()));
-            system.connect(kLogin1, session, kSessionInterface, QStringLiteral("Unlock"), this,
-                           SLOT(sessionUnlock()));
-            system.connect(kLogin1, session, QStringLiteral("org.freedesktop.DBus.Properties"),
-                           QStringLiteral("PropertiesChanged"), this,
-                           SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
-        }
+        // Subscribing talks to the bus daemon only, never to logind itself.
+        system.connect(kLogin1, kLogin1Path, kManagerInterface, QStringLiteral("PrepareForSleep"), this,
+                       SLOT(prepareForSleep(bool)));
+        findOwnSession();
     }
 
     QDBusConnection user = QDBusConnection::sessionBus();
@@ -50,18 +47,39 @@ void QtSessionWatch::observe(std::function<void(SessionEvent)> handler, bool wit
     }
 }
 
-QString QtSessionWatch::ownSessionPath() const {
-    QDBusInterface manager(kLogin1, kLogin1Path, QStringLiteral("org.freedesktop.login1.Manager"),
-                           QDBusConnection::systemBus());
-    if (!manager.isValid()) return {};
-    manager.setTimeout(2000);
-    QDBusReply<QDBusObjectPath> byPid = manager.call(QStringLiteral("GetSessionByPID"), quint32(getpid()));
-    if (byPid.isValid()) return byPid.value().path();
-    // Started outside a session (autostart helpers, ssh): the session we were given.
-    const QByteArray id = qgetenv("XDG_SESSION_ID");
-    if (id.isEmpty()) return {};
-    QDBusReply<QDBusObjectPath> byId = manager.call(QStringLiteral("GetSession"), QString::fromUtf8(id));
-    return byId.isValid() ? byId.value().path() : QString();
+void QtSessionWatch::findOwnSession() {
+    askLogind(QStringLiteral("GetSessionByPID"), QVariant::fromValue(quint32(getpid())), [this] {
+        // Started outside a session (autostart helpers, ssh): the session we were given.
+        const QByteArray id = qgetenv("XDG_SESSION_ID");
+        if (!id.isEmpty()) askLogind(QStringLiteral("GetSession"), QString::fromUtf8(id), [] {});
+    });
+}
+
+void QtSessionWatch::askLogind(const QString& method, const QVariant& argument, std::function<void()> onFailure) {
+    // A plain message: no introspection of the service, and the reply arrives as an event.
+    QDBusMessage call = QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kManagerInterface, method);
+    call << argument;
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call, kLogindTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, onFailure = std::move(onFailure)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+                if (reply.isError())
+                    onFailure();
+                else
+                    watchSession(reply.value().path());
+            });
+}
+
+void QtSessionWatch::watchSession(const QString& path) {
+    if (path.isEmpty()) return;
+    QDBusConnection system = QDBusConnection::systemBus();
+    system.connect(kLogin1, path, kSessionInterface, QStringLiteral("Lock"), this, SLOT(sessionLock()));
+    system.connect(kLogin1, path, kSessionInterface, QStringLiteral("Unlock"), this, SLOT(sessionUnlock()));
+    system.connect(kLogin1, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                   QStringLiteral("PropertiesChanged"), this,
+                   SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 void QtSessionWatch::emitEvent(SessionEvent e) {

@@ -2,6 +2,7 @@
 // Away-and-return signals from D-Bus: logind on the system bus (sleep, the
 // session's lock, unlock and active state), the screen saver on the session
 // bus, and the developer test signals. A bus that is missing delivers nothing.
+// Nothing here waits for a reply: a stuck system bus must not hold up the launch.
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -26,7 +27,11 @@ private slots:
 
 private:
     void emitEvent(SessionEvent e);
-    QString ownSessionPath() const;
+    // Asks logind for our session without waiting; its signals are watched
+    // once the answer comes.
+    void findOwnSession();
+    void askLogind(const QString& method, const QVariant& argument, std::function<void()> onFailure);
+    void watchSession(const QString& path);
 
     std::function<void(SessionEvent)> handler_;
 };

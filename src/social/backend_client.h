@@ -79,7 +79,7 @@ public:
     Result<Json> rpc(const std::string& function, const Json& params);
 
 private:
-    double nowUnix() const { return clock_.now() + kUnixTimeOf2001; }
+    double nowUnix() const { return clock_.wallNow() + kUnixTimeOf2001; }
     void ensureRestored();
     void restore();
     void emit(AuthEvent event, std::optional<Session> session);

@@ -41,7 +41,7 @@ TEST_F(AwayReturnTest, EachRefusalTracesWhyAndConsumesTheAbsence) {
         for (auto& pet : world.pets)
             pet->state = c.nobodyFree ? Pet::State::sniffing(clock.now() + 1e5, 1) : Pet::State::running();
         if (c.away >= 0) awayFor(c.away);
-        world.lastGreetingAt = clock.now() - c.sinceLastGreeting;
+        world.lastGreetingAt = clock.bootNow() - c.sinceLastGreeting;
         const double lastBefore = world.lastGreetingAt;
         const int syncs = social.syncs;
         traceLines.lines.clear();
@@ -52,7 +52,7 @@ TEST_F(AwayReturnTest, EachRefusalTracesWhyAndConsumesTheAbsence) {
         EXPECT_EQ(social.syncs, syncs + 1) << c.what << ": every return syncs";
         EXPECT_FALSE(world.awaySince) << c.what;
         const bool greets = std::string(c.trace).starts_with("greeting");
-        EXPECT_EQ(world.lastGreetingAt, greets ? clock.now() : lastBefore) << c.what;
+        EXPECT_EQ(world.lastGreetingAt, greets ? clock.bootNow() : lastBefore) << c.what;
         queue.advance(1);
         for (auto& pet : world.pets) EXPECT_EQ(pet->state.is(K::Greeting), greets) << c.what;
     }

@@ -17,7 +17,7 @@ skip() {
     exit 77
 }
 
-for tool in Xvfb openbox xdotool xrandr dbus-run-session dbus-send; do
+for tool in Xvfb openbox xdotool xrandr dbus-run-session dbus-send dbus-daemon; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
 [ "$mode" = composited ] && { command -v xcompmgr >/dev/null || skip "xcompmgr is not installed"; }

@@ -320,6 +320,8 @@ TEST_F(AuthClient, IdleSessionIsRenewedInTheBackground) {
     struct SharedClock : Clock {
         std::atomic<double> t{800'000'000.0};
         double now() const override { return t.load(); }
+        double bootNow() const override { return t.load(); }
+        double wallNow() const override { return t.load(); }
     } shared;
     storage->store(SESSION_KEY, sessionJson("access-1", "refresh-1", shared.now() + kUnixTimeOf2001 + 3600).dump());
     BackendClient::Options options;

@@ -20,7 +20,7 @@ constexpr const char* VERIFIER_KEY = "sb-127-auth-token-code-verifier";
 constexpr const char* UID = "aaaaaaaa-1111-4222-8333-444444444444";
 constexpr const char* UID_UPPER = "AAAAAAAA-1111-4222-8333-444444444444";
 
-inline double unixNow(const ManualClock& clock) { return clock.now() + kUnixTimeOf2001; }
+inline double unixNow(const ManualClock& clock) { return clock.wallNow() + kUnixTimeOf2001; }
 
 inline nlohmann::json sessionJson(const std::string& access, const std::string& refresh, double expiresAt) {
     return {{"access_token", access}, {"token_type", "bearer"}, {"expires_in", 3600},
