@@ -242,9 +242,9 @@ def main():
 
     selected = []
     for path in files:
-        for leftover in [path + BACKUP_SUFFIX]:
-            if os.path.exists(leftover):
-                sys.exit(f"mutate: {leftover} exists: a previous run was killed; restore {path} from it first")
+        if not args.list and os.path.exists(path + BACKUP_SUFFIX):
+            sys.exit(f"mutate: {path + BACKUP_SUFFIX} exists: another run is live, or one was killed "
+                     f"(then restore {path} from it)")
         _text, sites = find_sites(path, kinds)
         if args.lines:
             lo, hi = parse_lines(args.lines)
