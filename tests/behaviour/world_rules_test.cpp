@@ -21,9 +21,9 @@ TEST_F(WorldRulesTest, HomeZoneEndsAndTheirPointOfSlack) {
     const double fullMax = 1440 - 8 - probe->spriteWidth();
     const double rightLo = 1440 - zone;
     const Case cases[] = {
-        {1, rightLo - 1, true, 0}, {1, rightLo - 1.01, false, 1}, {1, fullMax + 1, true, 0}, {1, fullMax + 1.01, false, -1},
-        {0, zone + 1, true, 0},           {0, zone + 1.01, false, -1},   {0, 7, true, 0},
-        {0, 6.99, false, 1},
+        {1, rightLo - 1, true, 0}, {1, rightLo - 1.01, false, 1}, {1, fullMax + 1, true, 0},
+        {1, fullMax + 1.01, false, -1}, {0, 7, true, 0}, {0, 6.99, false, 1},
+        {0, zone + 1, true, 0}, {0, zone + 1.01, false, -1},
     };
     for (const Case& c : cases) {
         world.pets.clear();
