@@ -197,11 +197,15 @@ def run_tests(binary, args):
     if args.gtest_filter:
         cmd.append(f"--gtest_filter={args.gtest_filter}")
     try:
-        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
-                           timeout=args.timeout)
-        return r.returncode
+        r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True,
+                           errors="replace", timeout=args.timeout)
     except subprocess.TimeoutExpired:
-        return "timeout"
+        return "timeout", ["(timeout)"]
+    failed = sorted({line.split("]", 1)[1].split("(")[0].strip()
+                     for line in r.stdout.splitlines() if line.startswith("[  FAILED  ]")} - {""})
+    if r.returncode != 0 and not failed:
+        failed = [f"(exit {r.returncode})"]
+    return r.returncode, failed
 
 
 def parse_lines(spec):
@@ -280,7 +284,7 @@ def main():
         b = build(args)
         if b.returncode != 0:
             sys.exit("mutate: the unmutated tree does not build:\n" + b.stdout[-3000:])
-        if run_tests(binary, args) != 0:
+        if run_tests(binary, args)[0] != 0:
             sys.exit(f"mutate: {args.target} fails without any mutation; fix that first")
         print(f"mutate: {len(selected)} mutants, target {args.target}", flush=True)
 
@@ -293,15 +297,18 @@ def main():
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text[:site["start"]] + site["mutant"] + text[site["end"]:])
             b = build(args)
+            failed = []
             if b.returncode != 0:
                 status = "no-compile"
             else:
-                rc = run_tests(binary, args)
+                rc, failed = run_tests(binary, args)
                 status = "survived" if rc == 0 else "killed"
             restorer.restore()
-            results.append(dict(site, id=site_id(site), status=status, seconds=round(time.time() - t0, 1)))
+            results.append(dict(site, id=site_id(site), status=status, failed=failed,
+                                seconds=round(time.time() - t0, 1)))
+            by = f'  by {", ".join(failed[:3])}' if failed else ""
             print(f'[{n}/{len(selected)}] {status:10} {path}:{site["line"]}: {site["original"]} -> '
-                  f'{site["mutant"]}  ({time.time() - t0:.0f}s)', flush=True)
+                  f'{site["mutant"]}  ({time.time() - t0:.0f}s){by}', flush=True)
     except KeyboardInterrupt as e:
         print(f"mutate: interrupted ({e}); file restored", flush=True)
     finally:

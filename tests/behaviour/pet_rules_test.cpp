@@ -188,6 +188,10 @@ TEST_F(PetRulesTest, DrawsTheJumpEmoteAndSleepMarksWhereTheirCurvesSay) {
     EXPECT_NEAR(pet->layer.position().y, std::sin(std::numbers::pi * (1 - 0.4 / 0.45)) * 5 * s, 1e-9);
     EXPECT_TRUE(pet->emote.hidden()) << "gone once its time is reached";
     EXPECT_TRUE(pet->zzz.hidden());
+
+    pet->jumpUntil = now;
+    tickAt(*pet, now);
+    EXPECT_EQ(pet->layer.position().y, 0) << "the jump is over at its end time";
 }
 
 TEST_F(PetRulesTest, RunCycleBobsByItsTableInThirdsOfTheScale) {

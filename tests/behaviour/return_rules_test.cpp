@@ -108,5 +108,20 @@ TEST_F(ReturnRulesTest, APetWhoseTurnComesAfterAPauseAHideOrARebuildDoesNotGreet
     }
 }
 
+TEST_F(ReturnRulesTest, GreetingStepsDueAfterTheWorldIsGoneDoNothing) {
+    auto gone = std::make_unique<World>(WorldDeps{settings, clock, random, queue, desktop, desktop, log, traceLines,
+                                                  social});
+    auto pet = std::make_shared<Pet>(SHIBA, settings.scale(), 300, gone.get(), gone->petEnv());
+    gone->pets.push_back(pet);
+    gone->markAway();
+    clock.advance(600);
+    gone->markReturned();
+    ASSERT_EQ(traceLines.lines.back(), "greeting 1 pets");
+    gone.reset();
+    queue.advance(1);
+    EXPECT_TRUE(pet->state.is(K::Running));
+    EXPECT_EQ(pet->world, nullptr);
+}
+
 }  // namespace
 }  // namespace pawlane
