@@ -75,7 +75,11 @@ TEST_F(GestureRulesTest, OnlyASecondClickThrowsAndOnlyAFirstPressStartsTheHold) 
         view.mouseDown({dog->centreX(), 10}, c.clickCount);
         EXPECT_EQ(view.holdTimer.has_value(), c.holdTimer) << "click count " << c.clickCount;
         view.mouseUp({dog->centreX(), 10}, c.clickCount);
-        EXPECT_EQ(world.ball != nullptr, c.throws) << "click count " << c.clickCount;
+        ASSERT_EQ(world.ball != nullptr, c.throws) << "click count " << c.clickCount;
+        if (c.throws) {
+            // Drawn where it starts before the first tick moves it.
+            EXPECT_EQ(world.ball->layer.position(), (PointF{world.ball->x, 8 * settings.scale()}));
+        }
     }
 }
 
@@ -91,6 +95,7 @@ TEST_F(GestureRulesTest, PettedPetFacesThePointerFromItsCentre) {
         pet->tick(World::kFrame, clock.now(), 8, 1200, false, std::nullopt, pet->centreX() + c.cursorFromCentre);
         EXPECT_EQ(pet->dir, c.dir) << c.cursorFromCentre;
         EXPECT_EQ(pet->emote.string(), "♪") << "a cat purrs";
+        EXPECT_DOUBLE_EQ(pet->emoteUntil, clock.now() + 0.9);
     }
 }
 

@@ -28,5 +28,27 @@ TEST_F(PackRulesTest, EdgeKeepingPacksAlternateZonesAndHomeSidesPetByPet) {
     }
 }
 
+TEST_F(PackRulesTest, TenOwnPetsAtMostAndACustomPetCountedOnceShowsOnce) {
+    CustomPetDef custom;
+    custom.id = "C1";
+    settings.setCustomPets({custom});
+    struct Case {
+        PrefDictionary counts;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> tenShibas(10, "shiba");
+    const Case cases[] = {
+        {{{"shiba", 12}}, tenShibas},
+        {{{"custom:C1", 1}, {"cat", 1}}, {"cat", "custom:C1"}},
+    };
+    for (const Case& c : cases) {
+        store.setDictionary(keys::petCounts, c.counts);
+        world.rebuildPets();
+        std::vector<std::string> ids;
+        for (const auto& pet : world.pets) ids.push_back(pet->species.id);
+        EXPECT_EQ(ids, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace pawlane

@@ -103,6 +103,9 @@ TEST_F(PetRulesTest, EachStateMovesAtItsShareOfTheRunningSpeedAndAnimatesAtItsRa
         {"carrying back", Pet::State::fetchReturn(1000), 1.4, 1.3, std::nullopt},
         {"chasing the ball", Pet::State::fetchChase(), 1.5, 1.4, std::nullopt},
         {"greeting", Pet::State::greeting(now + 9), 1.5, 1.4, std::nullopt},
+        {"carrying back leftward", Pet::State::fetchReturn(100), -1.4, 1.3, std::nullopt},
+        {"greeting leftward", Pet::State::greeting(now + 9), -1.5, 1.4, std::nullopt},
+        {"gathering leftward", Pet::State::running(), -1, 1, 100.0},
     };
     for (const Case& c : cases) {
         world.pets.clear();
@@ -114,9 +117,10 @@ TEST_F(PetRulesTest, EachStateMovesAtItsShareOfTheRunningSpeedAndAnimatesAtItsRa
         pet->fetchDeadline = now + 14;
         world.ball = std::make_unique<Ball>(1000, 0, 0, 0, 3);
         world.fetchOrigin = 1000;
-        tickAt(*pet, now + kDt, /*cursorX=*/1100, c.mouseX);
+        const bool leftward = c.speedShare < 0;  // facing right, it turns on its own
+        tickAt(*pet, now + kDt, /*cursorX=*/leftward ? 100 : 1100, c.mouseX);
         EXPECT_NEAR(pet->x - 300, kDt * kShibaSpeed * c.speedShare, 1e-9) << c.what;
-        EXPECT_EQ(pet->dir, 1) << c.what;
+        EXPECT_EQ(pet->dir, leftward ? -1 : 1) << c.what;
         EXPECT_NEAR(pet->frameClock, kDt * c.animationShare, 1e-12) << c.what;
         clock.set(now);
     }
@@ -303,10 +307,15 @@ TEST_F(PetRulesTest, ApproachSnapsOntoItsTargetWithinAStepAndThreePoints) {
         dog->x = spot - c.short_;
         dog->state = Pet::State::fetchReturn(toX);
         dog->fetchDeadline = clock.now() + 14;
+        dog->frameIdx = 1;
         tickAt(*dog, clock.now() + kDt);
         EXPECT_EQ(dog->state.is(K::Resting), c.arrives) << c.short_;
         if (c.arrives) {
             EXPECT_DOUBLE_EQ(dog->x, spot);
+            EXPECT_DOUBLE_EQ(dog->state.until, clock.now() + 1.8);
+            EXPECT_EQ(dog->frameIdx, 0);
+            EXPECT_EQ(dog->frameClock, 0);
+            EXPECT_DOUBLE_EQ(dog->emoteUntil, clock.now() + 0.9);
         } else {
             EXPECT_NEAR(dog->x, spot - c.short_ + step, 1e-9);
         }
