@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench bench-desktop fuzz backend clean
+.PHONY: all deps configure build run test bench bench-desktop fuzz backend mutate clean
 
 all: build
 
@@ -50,6 +50,15 @@ fuzz: deps
 	  mkdir -p build-fuzz/corpus-$$name; \
 	  build-fuzz/tests/fuzz/fuzz_$$name -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus-$$name tests/fuzz/$$seeds; \
 	done
+
+# Mutation run: edits one literal or comparison of FILE at a time, rebuilds and
+# runs TARGET, lists the edits no test noticed. Slow; not part of `make test`.
+# Narrow it with MUTATE_ARGS, e.g. MUTATE_ARGS="--sample 20 --seed 1" or "--lines 100-160".
+TARGET ?= test_behaviour
+MUTATE_ARGS ?=
+mutate: configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(TARGET)
+	scripts/mutate.py --build $(BUILD) --target $(TARGET) --jobs $(JOBS) $(MUTATE_ARGS) $(FILE)
 
 clean:
 	rm -rf $(BUILD) build-fuzz
