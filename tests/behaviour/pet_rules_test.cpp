@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "behaviour/modes.h"
 #include "world_fixture.h"
 
 namespace pawlane {

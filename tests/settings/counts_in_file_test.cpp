@@ -4,7 +4,7 @@
 
 #include "settings/json_file_store.h"
 #include "settings/keys.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace pawlane {
 namespace {

@@ -2,7 +2,7 @@
 // a count of 0; a count left from before is kept.
 #include <gtest/gtest.h>
 
-#include "platform/headless/memory_preferences_store.h"
+#include "support/memory_preferences_store.h"
 #include "settings/settings.h"
 
 namespace pawlane {

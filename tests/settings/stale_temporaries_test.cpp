@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/json_file_store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace pawlane {
 namespace {
