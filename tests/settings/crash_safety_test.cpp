@@ -52,6 +52,10 @@ TEST(CrashSafety, KilledWriterLeavesAWholeWrittenState) {
             }
             _exit(1);
         }
+        // On a busy machine the first writer may not finish one write within the
+        // random delay: let it finish one before the kills begin to land anywhere.
+        for (int waited = 0; lastCounter == 0 && !std::filesystem::exists(file) && waited < 2000; ++waited)
+            usleep(5000);
         usleep(static_cast<useconds_t>(delayMicros(rng)));
         kill(child, SIGKILL);
         int status = 0;
