@@ -32,7 +32,7 @@ deb=${debs[0]}
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
 
 step "lintian"
-# Errors fail the check; the warnings left are listed in the README's packaging notes.
+# Errors fail the check; what it still reports is explained in docs/packaging.md.
 lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 
 step "package fields and layout"
