@@ -33,7 +33,9 @@ void setPlainMessage(QMessageBox& box, const std::string& text, const std::strin
 }
 
 QString menuTitle(const std::string& title) {
-    return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    // A tab would start the shortcut column: a name could show a fake shortcut.
+    QString text = QString::fromStdString(title);
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 
 }  // namespace pawlane

@@ -15,7 +15,7 @@ namespace pawlane {
 QLabel* plainLabel(const std::string& text);
 // The box's text and informative text, both shown as plain text.
 void setPlainMessage(QMessageBox& box, const std::string& text, const std::string& info);
-// A menu or action title that shows every "&" it holds.
+// A menu or action title that shows every "&" it holds (and a tab as a space).
 QString menuTitle(const std::string& title);
 
 }  // namespace pawlane

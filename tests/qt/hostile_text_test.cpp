@@ -101,6 +101,7 @@ TEST_F(HostileText, MenuTitlesKeepEveryAmpersand) {
                           {"Tom & Jerry · Rex", "Tom && Jerry · Rex"},
                           {"&&", "&&&&"},
                           {"<b>Rex</b>", "<b>Rex</b>"},
+                          {"Tom\tCtrl+Q", "Tom Ctrl+Q"},
                           {"Plain", "Plain"}};
     Menu menu;
     for (const Case& c : cases) {
