@@ -14,6 +14,7 @@
 #include "social/cloud_queries.h"
 #include "social/curl_transport.h"
 #include "social/file_auth_storage.h"
+#include "support/temp_dir.h"
 #include "custom/uuid.h"
 
 namespace pawlane::clienttest {
@@ -29,18 +30,10 @@ constexpr auto EVENT_WAIT = std::chrono::seconds(5);
 // A session folder of its own, removed at the end.
 class SessionDir {
 public:
-  SessionDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pawlane-client-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~SessionDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::filesystem::path path() const { return path_ / "Pawlane"; }
+  std::filesystem::path path() const { return dir_.path() / "Pawlane"; }
 
 private:
-  std::filesystem::path path_;
+  test::TempDir dir_;
 };
 
 class ClientBackendTest : public ::testing::Test {
