@@ -25,6 +25,14 @@ std::string uniqueName(const std::string& name, const std::vector<CustomPetDef>&
 
 }  // namespace
 
+std::string joinedExplanation(int steppedAside) {
+    if (steppedAside <= 0) return "You'll find them under Animals in the menu.";
+    if (steppedAside == 1)
+        return "Your pack was full, so one pet stepped aside. Adjust the numbers under Animals in the menu.";
+    return "Your pack was full, so " + std::to_string(steppedAside) +
+           " pets stepped aside. Adjust the numbers under Animals in the menu.";
+}
+
 std::optional<std::string> importFromCode(DesignerHost* host, const ImportDeps& d) {
     CodePrompt prompt;
     const std::string clip = trimmed(d.clipboard.text());
@@ -45,24 +53,26 @@ std::optional<std::string> importFromCode(DesignerHost* host, const ImportDeps& 
     if (def->shape != "dog" && def->shape != "corgi" && def->shape != "cat") def->shape = "dog";
     def->name = uniqueName(def->name, s.customPets());
 
-    bool packWasFull = false;
-    if (s.totalPets() >= MAX_PETS) {
-        packWasFull = true;
-        for (const auto& [id, count] : s.petCounts())
-            if (count >= 1) {
-                s.setCount(count - 1, id);
-                break;
-            }
+    // Room for one more: one pet steps aside from a full pack. A pack written
+    // above the limit by another tool gives up as many as it takes, or the new
+    // pet would get no place (and a count of 0) while told it joined.
+    const int before = s.totalPets();
+    for (int total = before; total >= MAX_PETS;) {
+        const auto counts = s.petCounts();
+        const auto first = std::find_if(counts.begin(), counts.end(), [](const auto& e) { return e.second >= 1; });
+        if (first == counts.end()) break;
+        s.setCount(first->second - 1, first->first);
+        const int now = s.totalPets();
+        if (now >= total) break;  // nothing more gives way
+        total = now;
     }
+    const int steppedAside = before - s.totalPets();
     s.saveCustomPet(*def);
     if (host) {
         host->rebuildPets();
         host->rebuildMenu();
     }
-    d.dialogs.showMessage(def->name + " joined your pack!",
-                          packWasFull ? "Your pack was full, so one pet stepped aside. Adjust the numbers under "
-                                        "Animals in the menu."
-                                      : "You'll find them under Animals in the menu.");
+    d.dialogs.showMessage(def->name + " joined your pack!", joinedExplanation(steppedAside));
     return def->id;
 }
 

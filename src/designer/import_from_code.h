@@ -35,6 +35,9 @@ struct ImportDeps {
     ImportDialogs& dialogs;
 };
 
+// The success dialog's explanation when `steppedAside` pets made room.
+std::string joinedExplanation(int steppedAside);
+
 // Runs the whole flow; returns the id of the added pet, if one was added.
 std::optional<std::string> importFromCode(DesignerHost* host, const ImportDeps& deps);
 
