@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "qt/menu_keys.h"
 #include "qt/plain_text.h"
 #include "qt/qt_screens.h"
 #include "qt/x11_native.h"
@@ -30,7 +31,9 @@ QColor panelTextColour() {
 
 }  // namespace
 
-void fillMenu(QMenu& menu, const Menu& entries) {
+namespace {
+
+void addEntries(QMenu& menu, const Menu& entries) {
     for (const MenuEntry& entry : entries) {
         if (entry.separator) {
             menu.addSeparator();
@@ -40,7 +43,13 @@ void fillMenu(QMenu& menu, const Menu& entries) {
         if (!entry.submenu.empty()) {
             QMenu* sub = menu.addMenu(title);
             sub->setEnabled(entry.enabled);
-            fillMenu(*sub, entry.submenu);
+            // A pack row with pets in it: its title carries the check, as a
+            // checkable action that opens the submenu.
+            if (entry.checked) {
+                sub->menuAction()->setCheckable(true);
+                sub->menuAction()->setChecked(true);
+            }
+            addEntries(*sub, entry.submenu);
             continue;
         }
         QAction* action = menu.addAction(title);
@@ -53,6 +62,13 @@ void fillMenu(QMenu& menu, const Menu& entries) {
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(QChar(entry.keyEquivalent).toUpper().unicode())));
         if (entry.action) QObject::connect(action, &QAction::triggered, &menu, entry.action);
     }
+}
+
+}  // namespace
+
+void fillMenu(QMenu& menu, const Menu& entries) {
+    addEntries(menu, entries);
+    watchKeyEquivalents(menu);
 }
 
 TrayStatusItem::TrayStatusItem() : menu_(new QMenu) {
