@@ -4,14 +4,15 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "designer/pet_designer.h"
@@ -137,13 +138,42 @@ DesignerWindow::DesignerWindow(PetDesigner& presenter) : presenter_(presenter) {
     connect(deleteButton_, &QPushButton::clicked, this, [this] { presenter_.deletePet(); });
     connect(copyCodeButton_, &QPushButton::clicked, this, [this] { presenter_.copyPetCode(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { presenter_.savePet(); });
-    // Return saves from anywhere in the window; a plain window has no default-button handling.
-    for (int key : {Qt::Key_Return, Qt::Key_Enter})
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
-                [this] { saveButton_->animateClick(); });
+    // Return saves from anywhere in the window (keyPressEvent), except the
+    // Return that chooses in an open list: watched here, after the list's own
+    // handler was installed, so this filter sees the key first.
+    for (QComboBox* popup : {petPopup_, shapePopup_}) popup->view()->installEventFilter(this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+namespace {
+
+bool isReturn(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+bool DesignerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (isReturn(event))
+        for (QComboBox* popup : {petPopup_, shapePopup_})
+            if (watched == popup->view() && popup->view()->isVisible())
+                choosingReturnAt_ = static_cast<QKeyEvent*>(event)->timestamp();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesignerWindow::keyPressEvent(QKeyEvent* event) {
+    if (!isReturn(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const bool choosing = choosingReturnAt_ == event->timestamp();
+    choosingReturnAt_.reset();
+    if (!choosing) saveButton_->animateClick();
 }
 
 void DesignerWindow::setPetRows(const std::vector<PetListRow>& rows) {

@@ -3,10 +3,13 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <optional>
+
 #include "designer/designer_view.h"
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -48,6 +51,10 @@ public:
     void setPreview(const Image& image, double pointWidth, double pointHeight) override;
     void bringToFront() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     PetDesigner& presenter_;
     QComboBox* petPopup_;
@@ -59,6 +66,9 @@ private:
     QPushButton* deleteButton_;
     QPushButton* copyCodeButton_;
     QPushButton* saveButton_;
+    // The Return that an open drop-down took to choose an item, by its time:
+    // Qt still hands that same press on to the window once the list is closed.
+    std::optional<unsigned long> choosingReturnAt_;
 };
 
 }  // namespace pawlane
