@@ -63,6 +63,31 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     s_.timers.every(kTickSeconds, kTickTolerance, [this] { world_->tick(); });
     s_.timers.every(kSyncSeconds, kSyncTolerance, [this] { s_.social.syncNow(); });
+
+    s_.queue.postAfter(kTrayGraceSeconds, [this] { tellWhereTheMenuIs(); });
+}
+
+void AppDelegate::tellWhereTheMenuIs() {
+    if (!s_.trayHostPresent || s_.trayHostPresent()) return;
+    const std::string summary = "Pawlane's menu is on your pets";
+    const std::string body = s_.settings.petsHidden()
+                                 ? "This desktop shows no status icons. Your pets are hidden: start Pawlane again to "
+                                   "bring them back, then right-click any pet for the menu."
+                                 : "This desktop shows no status icons: right-click any pet for the menu.";
+    auto unseen = [this, line = summary + ": " + body] {
+        s_.trace.trace(line);
+        s_.log.write(line);
+    };
+    if (s_.notify)
+        s_.notify(summary, body, unseen);
+    else
+        unseen();
+}
+
+void AppDelegate::reopen() {
+    if (!statusMenu_) return;
+    statusMenu_->showPets();
+    s_.statusItem.popUpMenu(s_.desktop.pointer());
 }
 
 void AppDelegate::rebuildMenu() {

@@ -57,6 +57,12 @@ struct AppServices {
     // Modal alerts; the one alert of a session whose settings cannot be kept
     // shows through it (nothing is shown without it; the store logs anyway).
     AccountDialogs* alerts = nullptr;
+    // Whether a status area on the desktop shows our icon; without the check
+    // one is assumed.
+    std::function<bool()> trayHostPresent = {};
+    // A desktop notification; `unseen` runs (on the main thread) when nothing
+    // on the session shows one.
+    std::function<void(const std::string& summary, const std::string& body, std::function<void()> unseen)> notify = {};
 };
 
 class AppDelegate final : private StripPointerHandler, private MenuHost, public SocialHost, public DesignerHost {
@@ -65,6 +71,8 @@ public:
     static constexpr double kTickTolerance = 0.005;
     static constexpr double kSyncSeconds = 300;
     static constexpr double kSyncTolerance = 30;
+    // A panel started with the session may come up a little after us.
+    static constexpr double kTrayGraceSeconds = 3;
 
     explicit AppDelegate(const AppServices& services);
     ~AppDelegate() override;
@@ -75,6 +83,10 @@ public:
     void applicationDidFinishLaunching();
     // URLs handed to the program, in the order received; only "pawlane:" ones count.
     void openUrls(const std::vector<std::string>& urls);
+    // The user started the program again (or chose "Show Pets" in the launcher):
+    // hidden pets come back and the menu opens at the pointer, so a desktop
+    // without a status area never loses the way back.
+    void reopen();
 
     // The strip's height and rectangle at the current size setting, on the
     // primary screen; an empty rectangle while there is no screen.
@@ -107,6 +119,7 @@ private:
     void checkForUpdates() override;
     void quit() override;
     void sessionEvent(SessionEvent e);
+    void tellWhereTheMenuIs();
 
     AppServices s_;
     std::unique_ptr<World> world_;

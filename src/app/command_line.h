@@ -16,6 +16,9 @@ struct Command {
     Kind kind = Kind::Interactive;
     std::string path;       // export folder, taken verbatim
     std::vector<std::string> urls;  // "pawlane:" arguments of an interactive start
+    // "--show-pets" (the launcher's "Show Pets"): hidden pets come back and the
+    // menu opens, whether the program was running already or not.
+    bool showPets = false;
 };
 
 // args[0] is the program path.

@@ -188,6 +188,13 @@ void StatusMenu::rollRandomPack(int count) {
     rebuildMenu();
 }
 
+void StatusMenu::showPets() {
+    if (!d_.settings.petsHidden()) return;
+    d_.settings.setPetsHidden(false);
+    d_.host.showStrip();
+    rebuildMenu();
+}
+
 void StatusMenu::openDesigner() { d_.host.openDesigner(); }
 void StatusMenu::addPetFromCode() { d_.host.addPetFromCode(); }
 

@@ -63,6 +63,8 @@ public:
     void toggleFollow();
     void togglePause();
     void toggleHidden();
+    // Brings hidden pets back (and stores that); nothing when they show.
+    void showPets();
 
 private:
     using Pick = void (StatusMenu::*)(const MenuValue&);

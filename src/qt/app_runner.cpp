@@ -22,8 +22,10 @@
 #include "qt/qt_screens.h"
 #include "qt/qt_timers.h"
 #include "qt/session_watch_qt.h"
+#include "qt/desktop_notice.h"
 #include "qt/single_instance.h"
 #include "qt/strip_window_qt.h"
+#include "qt/tray_host.h"
 #include "qt/tray_status_item.h"
 #include "settings/settings.h"
 #include "social/account_dialogs.h"
@@ -34,7 +36,8 @@
 
 namespace pawlane {
 
-int runApplication(int argc, char** argv, const std::vector<std::string>& commandUrls, SocialLink* socialOverride) {
+int runApplication(int argc, char** argv, const std::vector<std::string>& commandUrls, SocialLink* socialOverride,
+                   bool showPets) {
     // Wayland sessions run us through XWayland: the strip needs X11's window
     // stacking, shapes and global coordinates. The user's choice still wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
@@ -58,8 +61,12 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
 
     SingleInstance instance;
     if (!instance.claim()) {
-        // Another instance runs: it gets our URLs, and we leave without a word.
-        if (!urls.isEmpty()) instance.forward(urls);
+        // Another instance runs: it gets our URLs, or, started plainly, is asked
+        // to come forward; we leave without a word. A sign-in redirect must not
+        // pop the menu up in the middle of the screen.
+        QStringList lines = urls;
+        if (urls.isEmpty() || showPets) lines.append(REOPEN_MESSAGE);
+        instance.forward(lines);
         return 0;
     }
 
@@ -110,20 +117,25 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                              },
                          .updater = &updater,
                          .browser = &systemBrowser(),
-                         .alerts = &systemAccountDialogs()};
+                         .alerts = &systemAccountDialogs(),
+                         .trayHostPresent = [] { return trayHostPresent(); },
+                         .notify = showDesktopNotice};
     AppDelegate delegate(services);
     delegateRef = &delegate;
 
     instance.listen([&delegate](const QStringList& forwarded) {
         std::vector<std::string> list;
-        for (const QString& url : forwarded) list.push_back(url.toStdString());
+        for (const QString& line : forwarded)
+            if (line != REOPEN_MESSAGE) list.push_back(line.toStdString());
         delegate.openUrls(list);
+        if (forwarded.contains(REOPEN_MESSAGE)) delegate.reopen();
     });
     QMetaObject::invokeMethod(
         &app,
-        [&delegate, &commandUrls] {
+        [&delegate, &commandUrls, showPets] {
             delegate.applicationDidFinishLaunching();
             delegate.openUrls(commandUrls);
+            if (showPets) delegate.reopen();
         },
         Qt::QueuedConnection);
     QApplication::exec();

@@ -10,7 +10,8 @@ class SocialLink;
 
 // Returns the process's exit status. `urls` are the "pawlane:" arguments.
 // `socialOverride` replaces the backend service (benchmarks bring fake visitors).
+// `showPets`: bring hidden pets back and open the menu, running already or not.
 int runApplication(int argc, char** argv, const std::vector<std::string>& urls,
-                   SocialLink* socialOverride = nullptr);
+                   SocialLink* socialOverride = nullptr, bool showPets = false);
 
 }  // namespace pawlane

@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
     case Command::Kind::Interactive:
         break;
     }
-    return runApplication(argc, argv, command.urls);
+    return runApplication(argc, argv, command.urls, nullptr, command.showPets);
 }

@@ -41,7 +41,7 @@ bool SingleInstance::claim() {
     return lock_->tryLock(0);
 }
 
-bool SingleInstance::forward(const QStringList& urls) const {
+bool SingleInstance::forward(const QStringList& lines) const {
     const QString path = instanceSocketPath();
     // The running instance may still be starting up: give it a moment.
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -49,7 +49,7 @@ bool SingleInstance::forward(const QStringList& urls) const {
             QLocalSocket socket;
             socket.connectToServer(path);
             if (socket.waitForConnected(300)) {
-                socket.write(urls.join(QLatin1Char('\n')).toUtf8() + '\n');
+                socket.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
                 socket.waitForBytesWritten(500);
                 socket.disconnectFromServer();
                 if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(300);
@@ -61,27 +61,27 @@ bool SingleInstance::forward(const QStringList& urls) const {
     return false;
 }
 
-void SingleInstance::listen(std::function<void(const QStringList&)> onUrls) {
+void SingleInstance::listen(std::function<void(const QStringList&)> onLines) {
     const QString path = instanceSocketPath();
     QLocalServer::removeServer(path);  // we hold the lock: any socket there is stale
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(path)) return;
-    connect(server_, &QLocalServer::newConnection, this, [this, onUrls] {
+    connect(server_, &QLocalServer::newConnection, this, [this, onLines] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
             connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
                 buffer->append(socket->readAll());
                 if (buffer->size() > kMaxMessage) socket->abort();
             });
-            connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer, onUrls] {
+            connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer, onLines] {
                 buffer->append(socket->readAll());
                 socket->deleteLater();
                 if (buffer->size() > kMaxMessage) return;
-                QStringList urls;
+                QStringList lines;
                 for (const QByteArray& line : buffer->split('\n'))
-                    if (!line.isEmpty()) urls.append(QString::fromUtf8(line));
-                if (!urls.isEmpty()) onUrls(urls);
+                    if (!line.isEmpty()) lines.append(QString::fromUtf8(line));
+                if (!lines.isEmpty()) onLines(lines);
             });
         }
     });

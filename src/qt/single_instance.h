@@ -1,7 +1,8 @@
 #pragma once
 // One interactive instance per user. The first start holds a lock and listens
 // on a per-user local socket; a later start finds the lock taken, hands its
-// opened URLs over that socket and leaves. The socket lives in the user's
+// opened URLs over that socket (or, started plainly, asks the running one to
+// come forward) and leaves. The socket lives in the user's
 // private runtime folder when there is one, and a newcomer only talks to a
 // socket owned by its own user: the URLs carry sign-in codes.
 #include <QObject>
@@ -18,6 +19,9 @@ namespace pawlane {
 // "com.quillo.pawlane-<uid>" in $XDG_RUNTIME_DIR, else in the temporary folder.
 QString instanceSocketPath();
 
+// The line a plain second start sends instead of URLs.
+inline const QString REOPEN_MESSAGE = QStringLiteral("reopen");
+
 class SingleInstance final : public QObject {
 public:
     SingleInstance();
@@ -25,11 +29,11 @@ public:
 
     // True when this process is now the running instance.
     bool claim();
-    // As the newcomer: hands the URLs to the running instance. False when it
-    // could not be reached.
-    bool forward(const QStringList& urls) const;
-    // As the running instance: receives URLs forwarded later, on the main thread.
-    void listen(std::function<void(const QStringList&)> onUrls);
+    // As the newcomer: hands the lines (URLs, or REOPEN_MESSAGE) to the running
+    // instance. False when it could not be reached.
+    bool forward(const QStringList& lines) const;
+    // As the running instance: receives lines forwarded later, on the main thread.
+    void listen(std::function<void(const QStringList&)> onLines);
 
 private:
     QLockFile* lock_ = nullptr;
