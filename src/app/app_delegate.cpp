@@ -87,7 +87,7 @@ void AppDelegate::tellWhereTheMenuIs() {
 void AppDelegate::reopen() {
     if (!statusMenu_) return;
     statusMenu_->showPets();
-    s_.statusItem.popUpMenu(s_.desktop.pointer());
+    s_.statusItem.popUpMenu(s_.pointerNow ? s_.pointerNow() : s_.desktop.pointer());
 }
 
 void AppDelegate::rebuildMenu() {

@@ -63,6 +63,9 @@ struct AppServices {
     // A desktop notification; `unseen` runs (on the main thread) when nothing
     // on the session shows one.
     std::function<void(const std::string& summary, const std::string& body, std::function<void()> unseen)> notify = {};
+    // Where the pointer is now; the desktop's answer may be a tick old, or
+    // older while the pets are hidden. Without it the desktop's answer serves.
+    std::function<PointF()> pointerNow = {};
 };
 
 class AppDelegate final : private StripPointerHandler, private MenuHost, public SocialHost, public DesignerHost {

@@ -1,6 +1,7 @@
 #include "qt/app_runner.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QStringList>
 
 #include <cstdio>
@@ -119,7 +120,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                          .browser = &systemBrowser(),
                          .alerts = &systemAccountDialogs(),
                          .trayHostPresent = [] { return trayHostPresent(); },
-                         .notify = showDesktopNotice};
+                         .notify = showDesktopNotice,
+                         .pointerNow = [] { return globalFromQt(QPointF(QCursor::pos())); }};
     AppDelegate delegate(services);
     delegateRef = &delegate;
 

@@ -82,7 +82,8 @@ protected:
                                                         .quit = [] {},
                                                         .importFromCode = {},
                                                         .trayHostPresent = trayHost,
-                                                        .notify = notify});
+                                                        .notify = notify,
+                                                        .pointerNow = pointerNow});
         app->applicationDidFinishLaunching();
         return *app;
     }
@@ -103,6 +104,7 @@ protected:
     Offline social;
     std::function<bool()> trayHost;
     std::function<void(const std::string&, const std::string&, std::function<void()>)> notify;
+    std::function<PointF()> pointerNow;
     std::unique_ptr<AppDelegate> app;
 };
 
@@ -124,9 +126,12 @@ TEST_F(Reopen, HiddenPetsComeBackStoredAndTheMenuOpensAtThePointer) {
 
     // Shown already: only the menu opens; nothing is written.
     const auto before = store.snapshot();
-    a.reopen();
+    pointerNow = [] { return PointF{20, 800}; };  // asked now, when the platform can
+    launch();
+    app->reopen();
     EXPECT_TRUE(strip.shown);
-    EXPECT_EQ(status.popups.size(), 2u);
+    ASSERT_EQ(status.popups.size(), 2u);
+    EXPECT_EQ(status.popups[1].x, 20);
     EXPECT_EQ(store.snapshot(), before);
 }
 
