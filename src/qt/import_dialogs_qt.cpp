@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "designer/import_from_code.h"
+#include "platform/log.h"
 #include "qt/plain_text.h"
 #include "qt/text_prompt_qt.h"
 
@@ -17,6 +18,7 @@ public:
     }
 
     void showMessage(const std::string& title, const std::string& explanation) override {
+        stderrTrace().trace("dialog: " + title + " | " + explanation);
         QMessageBox box;
         box.setWindowTitle(QString::fromStdString(title));
         setPlainMessage(box, title, explanation);

@@ -1,0 +1,82 @@
+// The way back with or without a status area: hiding the pets and starting the
+// program again (or choosing the launcher's "Show Pets") brings them back with
+// the menu open; the menu's Ctrl keys work while it is open.
+#include <chrono>
+
+#include "menu_fixture.h"
+
+namespace desktop {
+namespace {
+
+using Reopen = TrayVariants;
+
+TEST_P(Reopen, HiddenPetsComeBackWithTheMenuOnASecondStartAndCtrlKeysWorkInIt) {
+    const auto started = std::chrono::steady_clock::now();
+    SlowShiba run = startSlowShiba();
+    ASSERT_TRUE(run.strip) << run.app->err();
+    Child& app = *run.app;
+
+    // Hide Pets with Ctrl+H in the menu opened on the pet: nothing of ours is left on screen.
+    ASSERT_TRUE(clickPet(*run.strip, 3));
+    ASSERT_TRUE(waitForPopup(app)) << "no menu on the pet";
+    sleepMs(200);
+    sh("xdotool key ctrl+h");
+    EXPECT_TRUE(waitStripGone(app)) << "Ctrl+H left the strip up";
+    EXPECT_TRUE(waitHidden(true));
+    EXPECT_TRUE(waitNoPopup(app)) << "the menu stayed open";
+
+    // Starting Pawlane again brings them back and opens the menu at the pointer.
+    sh("xdotool mousemove 400 300");
+    startAgain(false, "second");
+    EXPECT_TRUE(waitForStrip(app)) << "the pets did not come back";
+    EXPECT_TRUE(waitHidden(false)) << "petsHidden was not stored as false";
+    const auto menu = waitForPopup(app);
+    ASSERT_TRUE(menu) << "no menu after the second start";
+    EXPECT_NEAR(menu->x, 400, 40);
+    sleepMs(200);
+    x_->grab(*menu).save(shotPath(dir_, withTray() ? "menu-reopened-tray.ppm" : "menu-reopened.ppm"));
+
+    // Without a status area the user was told where the menu is; with one, not.
+    const auto since = std::chrono::steady_clock::now() - started;
+    if (since < std::chrono::seconds(4)) sleepMs(int(4000 - std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+    EXPECT_EQ(app.err().find(kNotice) != std::string::npos, !withTray()) << app.err();
+
+    // Ctrl+Q in the open menu quits.
+    sh("xdotool key ctrl+q");
+    EXPECT_EQ(app.waitExit(3000), std::optional<int>(0)) << "Ctrl+Q did not quit";
+}
+
+TEST_P(Reopen, TheLaunchersShowPetsActionBringsThePetsAndTheMenuRunningOrNot) {
+    startBackdrop();
+    writePreferences(R"("petCounts": {"shiba": 1}, "speedIdx": 0, "petsHidden": true)");
+    const auto argv = showPetsAction();
+    ASSERT_FALSE(argv.empty());
+    sh("xdotool mousemove 500 300");
+    // Not running yet: the action starts the program with its pets shown.
+    auto app = startApp(std::vector<std::string>(argv.begin() + 1, argv.end()));
+    ASSERT_TRUE(waitForStrip(*app)) << app->err();
+    EXPECT_TRUE(waitHidden(false));
+    ASSERT_TRUE(waitForPopup(*app)) << "no menu from the launcher action";
+    sh("xdotool key Escape");
+    ASSERT_TRUE(waitNoPopup(*app));
+
+    // Hidden again through the menu (Hide Pets is the eleventh entry), then the
+    // action on the running program.
+    startAgain(false, "menu");
+    ASSERT_TRUE(waitForPopup(*app));
+    sleepMs(200);
+    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Return");
+    ASSERT_TRUE(waitStripGone(*app));
+    ASSERT_TRUE(waitHidden(true));
+    startAgain(true, "action");
+    EXPECT_TRUE(waitForStrip(*app)) << "the action did not bring the pets back";
+    EXPECT_TRUE(waitHidden(false));
+    EXPECT_TRUE(waitForPopup(*app)) << "no menu from the action";
+    sh("xdotool key Escape");
+    EXPECT_TRUE(app->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, Reopen, ::testing::Values(Tray::None, Tray::Trayer), trayName);
+
+}  // namespace
+}  // namespace desktop
