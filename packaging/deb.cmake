@@ -17,10 +17,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PAWLANE_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The pets' emotes are colour emoji. The menu lives in the panel's status area;
-# GNOME needs an extension for one, but a right-click on any pet opens the same
-# menu, so it is only suggested (as a Recommends it would pull GNOME Shell onto
-# every other desktop).
+# The pets' emotes and the menu's species rows are colour emoji: without the
+# font every row starts with an empty box. The menu lives in the panel's status
+# area; GNOME needs an extension for one, but a right-click on any pet opens the
+# same menu, so it is only suggested (as a Recommends it would pull GNOME Shell
+# onto every other desktop).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-color-emoji)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS gnome-shell-extension-appindicator)
 # The synopsis line comes from the summary above.
