@@ -76,6 +76,26 @@ TEST_P(Reopen, TheLaunchersShowPetsActionBringsThePetsAndTheMenuRunningOrNot) {
     EXPECT_TRUE(app->running());
 }
 
+TEST_P(Reopen, ADesktopNotificationSaysWhereTheMenuIsWhenThereIsNoStatusArea) {
+    Child server({NOTIFICATIONS_BINARY}, {}, dir_ + "/notifications");
+    ASSERT_TRUE(server.waitForOutput("ready", 3000)) << server.err();
+    writePreferences(R"("petCounts": {"shiba": 1})");
+    auto app = startApp();
+    ASSERT_TRUE(waitForStrip(*app)) << app->err();
+    const std::string shown =
+        "notify Pawlane's menu is on your pets | This desktop shows no status icons: right-click any pet for the "
+        "menu.\n";
+    if (withTray()) {
+        sleepMs(4500);
+        EXPECT_EQ(server.out(), "ready\n");
+    } else {
+        EXPECT_TRUE(server.waitForOutput(shown, 6000)) << server.out();
+        sleepMs(300);
+        EXPECT_EQ(server.out(), "ready\n" + shown) << "told more than once";
+    }
+    EXPECT_EQ(app->err().find(kNotice), std::string::npos) << "a shown notification needs no log line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, Reopen, ::testing::Values(Tray::None, Tray::Trayer), trayName);
 
 }  // namespace
