@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -39,6 +40,13 @@ QImage checkColumn(QMenu& menu, QAction* action) {
 class MenuPopup : public ::testing::Test {
 protected:
     MenuPopup() { testApp(); }
+    // Key events make Qt create its keyboard device as a child of the test's
+    // application object, which is destroyed at exit after Qt's list of devices
+    // is gone: the device goes while both still live.
+    ~MenuPopup() override {
+        for (const QInputDevice* device : QInputDevice::devices())
+            if (device->parent() == qApp) delete device;
+    }
 };
 
 TEST_F(MenuPopup, PackRowsWithPetsShowACheckBesideTheirSubmenu) {
