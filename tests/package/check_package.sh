@@ -66,6 +66,7 @@ step "desktop entries and metainfo"
 desktop-file-validate "$root/usr/share/applications/pawlane.desktop" "$root/usr/share/pawlane/pawlane-autostart.desktop"
 grep -qx 'MimeType=x-scheme-handler/pawlane;' "$root/usr/share/applications/pawlane.desktop" || fail "no pawlane URL scheme"
 grep -qx 'Name=Show Pets' "$root/usr/share/applications/pawlane.desktop" || fail "no Show Pets action"
+grep -qx 'Exec=pawlane --show-pets' "$root/usr/share/applications/pawlane.desktop" || fail "the Show Pets action does not pass --show-pets"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/com.quillo.pawlane.metainfo.xml"
 zcat "$root/usr/share/man/man1/pawlane.1.gz" >"$work/pawlane.1"
 for v in PAWLANE_TRACE PAWLANE_SUPABASE_URL PAWLANE_SUPABASE_KEY QT_SCALE_FACTOR; do
