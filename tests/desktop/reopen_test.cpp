@@ -96,6 +96,29 @@ TEST_P(Reopen, ADesktopNotificationSaysWhereTheMenuIsWhenThereIsNoStatusArea) {
     EXPECT_EQ(app->err().find(kNotice), std::string::npos) << "a shown notification needs no log line";
 }
 
+TEST_P(Reopen, TheTrayIconsMenuTakesTheCtrlKeysToo) {
+    if (!withTray()) GTEST_SKIP() << "needs the tray";
+    writePreferences(R"("petCounts": {"shiba": 1})");
+    auto app = startApp();
+    ASSERT_TRUE(waitForStrip(*app)) << app->err();
+    // trayer sits at the top right; our icon is the only one in it.
+    std::optional<Rect> icon;
+    for (int waited = 0; waited < 3000 && !icon; waited += 50) {
+        for (const Rect& r : x_->windowsOf(app->pid()))
+            if (r.y < 40 && r.w < 64 && r.h < 64) icon = r;
+        if (!icon) sleepMs(50);
+    }
+    ASSERT_TRUE(icon) << "no icon in the tray";
+    sh("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
+       " sleep 0.1 click 3");
+    ASSERT_TRUE(waitForPopup(*app)) << "no menu on the tray icon";
+    sleepMs(200);
+    sh("xdotool key ctrl+h");
+    EXPECT_TRUE(waitStripGone(*app));
+    EXPECT_TRUE(waitHidden(true));
+    EXPECT_TRUE(waitNoPopup(*app));
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, Reopen, ::testing::Values(Tray::None, Tray::Trayer), trayName);
 
 }  // namespace
