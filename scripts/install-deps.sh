@@ -12,6 +12,7 @@ PACKAGES=(
   libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core oneko
+  xfce4-panel xfconf trayer sway waybar grim
   dpkg-dev lintian desktop-file-utils appstream
 )
 

@@ -108,7 +108,7 @@ INNER
 chmod 755 "$work/inner.sh"
 echo "tray tests (waybar) on headless sway as $user"
 timeout 300 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    PAWLANE_TRAY_TESTS=waybar CI="${CI:-}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    PAWLANE_TRAY_TESTS=waybar CI="${CI:-}" PAWLANE_SHOTS="${PAWLANE_SHOTS:-}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
     "${run[@]}" dbus-run-session -- "$work/inner.sh" "$tests" --gtest_filter='TrayTest.TrayWaybar*' "$@"
 status=$?
 [ $status = 77 ] && skip "sway or XWayland did not start here (see above)"

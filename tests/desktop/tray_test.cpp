@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include <QImage>
 #include <xcb/xcb.h>
 
 #include "desktop_fixture.h"
@@ -220,7 +221,9 @@ public:
         for (std::string line; std::getline(in, line);) n += line.find("member=" + member) != std::string::npos;
         return n;
     }
-    // A GetLayout call after the last LayoutUpdated: the host read the new menu.
+    // The `n`th LayoutUpdated went out and a GetLayout call followed the last
+    // one: the host read the new menu.
+    bool readAfterUpdate(int n) const { return count("LayoutUpdated") >= n && readAfterLastUpdate(); }
     bool readAfterLastUpdate() const {
         std::istringstream in(slurp(path_));
         bool updated = false, read = false;
@@ -372,7 +375,7 @@ TEST_F(TrayTest, TrayXfcePicksInARowTakeEffectAndTheReopenedMenuShowsThem) {
     EXPECT_EQ(checkMarks(*submenu, 3), (std::vector<bool>{true, false, false})) << "Playful is the mode at start";
     sh("xdotool key Down key Return");
     ASSERT_TRUE(waitUntil(2000, [&] { return preferences().value("modeIdx", -1) == 1; })) << "Calm was not taken";
-    ASSERT_TRUE(waitUntil(2000, [&] { return bus.readAfterLastUpdate(); })) << bus.text();
+    ASSERT_TRUE(waitUntil(2000, [&] { return bus.readAfterUpdate(1); })) << bus.text();
 
     // The reopened menu shows Calm; second pick: Mode > Sleepy.
     submenu = openModeSubmenu(*icon);
@@ -385,12 +388,29 @@ TEST_F(TrayTest, TrayXfcePicksInARowTakeEffectAndTheReopenedMenuShowsThem) {
     sh("convert " + dir_ + "/panel-menu.ppm " + shotPath(dir_, "xfce-panel-menu.png"));
     sh("xdotool key Down key Down key Return");
     EXPECT_TRUE(waitUntil(2000, [&] { return preferences().value("modeIdx", -1) == 2; })) << "the second pick was lost";
-    ASSERT_TRUE(waitUntil(2000, [&] { return bus.readAfterLastUpdate(); }));
+    ASSERT_TRUE(waitUntil(2000, [&] { return bus.readAfterUpdate(2); })) << bus.text();
 
     submenu = openModeSubmenu(*icon);
     ASSERT_TRUE(submenu);
     EXPECT_EQ(checkMarks(*submenu, 3), (std::vector<bool>{false, false, true}));
     sh("xdotool key Escape key Escape");
+    sleepMs(300);
+
+    // The Animals rows as the panel draws them, names exact, for the docs.
+    sh("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
+       " sleep 0.1 click 3");
+    ASSERT_FALSE(panelMenus(1).empty());
+    sleepMs(300);
+    sh("xdotool key Down key Right");
+    const auto animals = panelMenus(2);
+    ASSERT_EQ(animals.size(), 2u);
+    sleepMs(400);
+    const Rect shown{animals[0].x, 0, animals[1].x + animals[1].w - animals[0].x,
+                     std::max(animals[0].y + animals[0].h, animals[1].y + animals[1].h)};
+    x_->grab(shown).save(dir_ + "/animals.ppm");
+    sh("convert " + dir_ + "/animals.ppm " + shotPath(dir_, "xfce-panel-animals.png"));
+    sh("xdotool key Escape key Escape");
+    sleepMs(300);
 
     // Pause through the panel's menu: the label turns to Resume there too.
     const int pauseRow = 10;  // after the Follow Cursor row and a separator the menu skips
@@ -486,17 +506,43 @@ TEST_F(TrayTest, TrayWaybarShowsTheItemAndReadsEveryNewLayout) {
     auto app = startPetApp();
     ASSERT_TRUE(waitForItem(*app)) << app->err();
     ASSERT_TRUE(waitUntil(2000, [&] { return reader_.itemOf(app->pid()).has_value(); })) << "not registered";
+    // waybar's bar as the compositor shows it: the icon stands out from the bar.
+    if (sh("command -v grim >/dev/null") == 0) {
+        const std::string png = shotPath(dir_, "waybar-tray.png");
+        bool seen = false;
+        waitUntil(3000, [&] {
+            if (sh("grim -g '0,0 1440x28' " + png) != 0) return false;
+            const QImage bar(QString::fromStdString(png));
+            if (bar.isNull()) return false;
+            const QColor back = bar.pixelColor(720, 14);
+            const double backLuma = luma({std::uint8_t(back.red()), std::uint8_t(back.green()), std::uint8_t(back.blue())});
+            int out = 0;
+            for (int y = 0; y < bar.height(); ++y)
+                for (int x = bar.width() - 120; x < bar.width(); ++x) {
+                    const QColor c = bar.pixelColor(x, y);
+                    out += std::abs(luma({std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())}) -
+                                    backLuma) >= 64;
+                }
+            return seen = out >= 30;
+        });
+        EXPECT_TRUE(seen) << "no icon that stands out on waybar's bar (" << png << ")";
+    } else {
+        std::printf("******** no grim: waybar's bar not looked at ********\n");
+    }
+
     BusLog bus(dir_ + "/monitor");
     const QString item = serviceOf(*app);
+    int picks = 0;
     for (const char* pick : {"Calm", "Sleepy", "Playful"}) {
         SCOPED_TRACE(pick);
+        ++picks;
         auto l = reader_.layout(item);
         ASSERT_TRUE(l);
         ASSERT_TRUE(reader_.click(item, l->second.child("Mode")->child(pick)->id));
-        EXPECT_TRUE(waitUntil(3000, [&] { return bus.readAfterLastUpdate(); })) << "waybar kept the old menu\n"
-                                                                                 << bus.text();
+        EXPECT_TRUE(waitUntil(3000, [&] { return bus.readAfterUpdate(picks); })) << "waybar kept the old menu\n"
+                                                                                  << bus.text();
     }
-    EXPECT_EQ(preferences().value("modeIdx", -1), 0);
+    EXPECT_TRUE(waitUntil(2000, [&] { return preferences().value("modeIdx", -1) == 0; }));
 }
 
 }  // namespace
