@@ -425,6 +425,21 @@ TEST_F(TrayTest, TrayXfcePicksInARowTakeEffectAndTheReopenedMenuShowsThem) {
         auto l = reader_.layout(serviceOf(*app));
         return l && l->second.child("Resume");
     }));
+    sleepMs(300);
+
+    // A left click opens the program's own menu (Activate), beside the icon.
+    const auto strip = waitForStrip(*app);
+    sh("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
+       " sleep 0.1 click 1");
+    std::optional<Rect> popup;
+    waitUntil(3000, [&] {
+        for (const Rect& r : x_->windowsOf(app->pid()))
+            if (!strip || !(r == *strip)) popup = r;
+        return popup.has_value();
+    });
+    ASSERT_TRUE(popup) << "no menu of the program's own after a left click";
+    EXPECT_LT(popup->y, 200) << "the menu opens at the icon";
+    sh("xdotool key Escape");
     EXPECT_TRUE(app->running());
 }
 
