@@ -255,7 +255,12 @@ bool DbusMenuExport::handleMessage(const QDBusMessage& message, const QDBusConne
     }
     if (member == QLatin1String("GetProperty")) {
         if (args.size() != 2) return badArgs();
-        const MenuEntry* entry = find(args[0].toInt());
+        const int id = args[0].toInt();
+        const MenuEntry* entry = find(id);
+        if (id != 0 && !entry) {
+            connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such row")));
+            return true;
+        }
         const QVariantMap p = entry ? properties(*entry) : layout(0, 0).properties;
         return reply({QVariant::fromValue(QDBusVariant(p.value(args[1].toString(), QString())))});
     }
