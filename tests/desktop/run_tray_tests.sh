@@ -9,6 +9,8 @@ mode=$1
 shift
 tests=$1
 shift
+app=$1  # the pawlane the tests start
+shift
 
 skip() {
     if [ "${CI:-}" = true ]; then
@@ -65,7 +67,11 @@ if [ "$(id -u)" = 0 ]; then
 else
     run=()
 fi
-mkdir -p "$work/runtime" "$work/home" "$work/config/sway" "$work/config/waybar"
+mkdir -p "$work/runtime" "$work/home" "$work/config/sway" "$work/config/waybar" "$work/bin"
+# Copies the unprivileged user can run wherever the build tree is.
+cp "$tests" "$work/bin/test_desktop" && cp "$app" "$work/bin/pawlane" || skip "no pawlane beside the tests"
+chmod 755 "$work/bin" "$work/bin/"*
+tests="$work/bin/test_desktop"
 cp "$(dirname "$0")/waybar-config.json" "$work/config/waybar/config"
 cat >"$work/config/sway/config" <<'SWAY'
 xwayland force
@@ -108,7 +114,7 @@ INNER
 chmod 755 "$work/inner.sh"
 echo "tray tests (waybar) on headless sway as $user"
 timeout 300 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    PAWLANE_TRAY_TESTS=waybar CI="${CI:-}" PAWLANE_SHOTS="${PAWLANE_SHOTS:-}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    PAWLANE_TRAY_TESTS=waybar PAWLANE_APP="$work/bin/pawlane" CI="${CI:-}" PAWLANE_SHOTS="${PAWLANE_SHOTS:-}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
     "${run[@]}" dbus-run-session -- "$work/inner.sh" "$tests" --gtest_filter='TrayTest.TrayWaybar*' "$@"
 status=$?
 [ $status = 77 ] && skip "sway or XWayland did not start here (see above)"
