@@ -114,7 +114,9 @@ protected:
         auto j = nlohmann::json::parse(slurp(dir_ + "/config/pawlane/preferences.json"), nullptr, false);
         return j.is_object() ? j : nlohmann::json::object();
     }
+    // The item's bus name: as the tray's watcher lists it, else the name it takes itself.
     QString serviceOf(const Child& app) {
+        if (auto listed = reader_.itemOf(app.pid())) return *listed;
         return QString("org.kde.StatusNotifierItem-%1-1").arg(app.pid());
     }
     // The item answers on the bus.
