@@ -252,6 +252,7 @@ TEST_F(TrayTest, TrayReaderRowsTextsCheckMarksAndAnnouncementsFollowEveryCommand
     EXPECT_EQ(reader_.itemProperty(item, "Status").toString(), "Active");
     EXPECT_EQ(reader_.itemProperty(item, "ItemIsMenu").toBool(), false);
     BusLog bus(dir_ + "/monitor");
+    const auto firstIcon = reader_.iconPixmaps(item);
 
     auto read = [&] {
         auto l = reader_.layout(item);
@@ -333,6 +334,11 @@ TEST_F(TrayTest, TrayReaderRowsTextsCheckMarksAndAnnouncementsFollowEveryCommand
     EXPECT_EQ(prefs["petCounts"].value("corgi", 0), 2);
     EXPECT_EQ(prefs.value("petsHidden", true), false);
     EXPECT_EQ(bus.count("LayoutUpdated"), announced) << "no announcement without a change";
+    // Corgi now ties the custom pet at 2 and wins by catalogue order: the icon shows it.
+    const auto corgiIcon = reader_.iconPixmaps(item);
+    ASSERT_FALSE(corgiIcon.empty());
+    ASSERT_FALSE(firstIcon.empty());
+    EXPECT_NE(corgiIcon.front().argb, firstIcon.front().argb) << "the icon did not follow the pack";
 }
 
 TEST_F(TrayTest, TrayReaderIconReadsOnDarkAndLightPanels) {
