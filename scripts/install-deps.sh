@@ -11,7 +11,8 @@ PACKAGES=(
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
   libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
   clang libclang-rt-14-dev
-  fonts-dejavu-core fonts-noto-color-emoji oneko trayer
+  fonts-dejavu-core fonts-noto-color-emoji oneko
+  xfce4-panel xfconf trayer sway waybar grim
   dpkg-dev lintian desktop-file-utils appstream
 )
 

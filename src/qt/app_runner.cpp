@@ -26,7 +26,6 @@
 #include "qt/session_watch_qt.h"
 #include "qt/single_instance.h"
 #include "qt/strip_window_qt.h"
-#include "qt/tray_host.h"
 #include "qt/tray_status_item.h"
 #include "settings/settings.h"
 #include "social/account_dialogs.h"
@@ -119,7 +118,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                          .updater = &updater,
                          .browser = &systemBrowser(),
                          .alerts = &systemAccountDialogs(),
-                         .trayHostPresent = [] { return trayHostPresent(); },
+                         .trayHostPresent = [&statusItem] { return statusItem.trayHostPresent(); },
                          .notify = showDesktopNotice,
                          .pointerNow = [] { return globalFromQt(QPointF(QCursor::pos())); }};
     AppDelegate delegate(services);

@@ -7,13 +7,17 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "qt/menu_keys.h"
 #include "qt/plain_text.h"
 #include "qt/qt_screens.h"
+#include "qt/sni_item.h"
 #include "qt/x11_native.h"
+#include "sprites/icon_halo.h"
 #include "sprites/icons.h"
 
 namespace pawlane {
@@ -72,48 +76,101 @@ void fillMenu(QMenu& menu, const Menu& entries) {
 }
 
 TrayStatusItem::TrayStatusItem() : menu_(new QMenu) {
-    // Created even without a tray: one may appear later, and it costs nothing.
-    tray_ = new QSystemTrayIcon(this);
-    tray_->setToolTip(QStringLiteral("Pawlane"));
-    tray_->setContextMenu(menu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A left click on the icon opens the menu too, as a status-bar item would.
-        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
-    });
+    sni_ = new SniItem({.activate =
+                            [this](QPoint at) {
+                                // Hosts give device pixels; nothing given: where the pointer is.
+                                const QScreen* screen = QGuiApplication::primaryScreen();
+                                const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+                                menu_->popup(at.isNull() ? QCursor::pos() : QPoint(int(at.x() / dpr), int(at.y() / dpr)));
+                            },
+                        .hostsChanged = [this] { followHosts(); }},
+                       this);
+    sni_->start();
+    // XEmbed trays announce themselves only on the X root window; a look each
+    // second shows the icon in time when one starts.
+    xembedPoll_ = new QTimer(this);
+    xembedPoll_->setInterval(1000);
+    connect(xembedPoll_, &QTimer::timeout, this, [this] { followHosts(); });
+    xembedPoll_->start();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { refreshIcon(); });
 }
 
 TrayStatusItem::~TrayStatusItem() { delete menu_; }
 
+bool TrayStatusItem::trayHostPresent() const { return sni_->hostPresent() || x11::trayManagerPresent(); }
+
+void TrayStatusItem::followHosts() {
+    // Both kinds at once would show two icons on trays that host both (XFCE).
+    showXembedIcon(!sni_->hostPresent() && sni_->settled() && x11::trayManagerPresent());
+}
+
+void TrayStatusItem::showXembedIcon(bool show) {
+    if (xembedIcon_.isNull()) return;
+    if (!show) {
+        if (tray_ && tray_->isVisible()) tray_->hide();
+        return;
+    }
+    if (!tray_) {
+        // Made only now, while no StatusNotifierItem host is on the bus: Qt
+        // picks the XEmbed kind for the process when the first one is made.
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setToolTip(QStringLiteral("Pawlane"));
+        tray_->setContextMenu(menu_);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            // A left click on the icon opens the menu too, as a status-bar item would.
+            if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+        });
+    }
+    tray_->setIcon(xembedIcon_);
+    if (!tray_->isVisible()) tray_->show();
+}
+
 void TrayStatusItem::setIcon(const Species& species) {
     species_ = species;
     refreshIcon();
 }
 
+namespace {
+
+Image haloIcon(const Species& species, double scale, QColor body) {
+    const Rgb colour{std::uint8_t(body.red()), std::uint8_t(body.green()), std::uint8_t(body.blue())};
+    return withHalo(menuBarIcon(species, scale, colour), haloColour(colour), std::max(1, int(std::lround(scale))));
+}
+
+}  // namespace
+
 void TrayStatusItem::refreshIcon() {
     if (!species_) return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double scale = screen ? screen->devicePixelRatio() : 1.0;
-    const QColor colour = panelTextColour();
-    const Image image = menuBarIcon(*species_, scale, Rgb{std::uint8_t(colour.red()), std::uint8_t(colour.green()),
-                                                          std::uint8_t(colour.blue())});
+
+    // StatusNotifierItem hosts never say their colour: a dark shape with a light rim.
+    QList<DbusIconPixmap> pixmaps;
+    for (double s : {1.0, 2.0}) {
+        const Image image = haloIcon(*species_, s, QColor(0x1e, 0x1e, 0x1e));
+        if (!image.isNull()) pixmaps.append(dbusIconPixmap(image.width(), image.height(), image.data()));
+    }
+    sni_->setIcon(pixmaps);
+
+    const Image image = haloIcon(*species_, scale, panelTextColour());
     if (image.isNull()) return;
     QImage qimage = QImage(image.data(), image.width(), image.height(), image.width() * 4,
                            QImage::Format_RGBA8888_Premultiplied)
                         .copy();
     QPixmap pixmap = QPixmap::fromImage(qimage);
     pixmap.setDevicePixelRatio(scale);
-    tray_->setIcon(QIcon(pixmap));
-    if (!tray_->isVisible()) tray_->show();
+    xembedIcon_ = QIcon(pixmap);
+    followHosts();
 }
 
 void TrayStatusItem::setMenu(const Menu& entries) {
+    sni_->setMenu(entries);
     // A new menu rather than clearing the old: the rebuild often runs inside
     // one of the old menu's own actions.
     auto* next = new QMenu;
     fillMenu(*next, entries);
-    tray_->setContextMenu(next);
+    if (tray_) tray_->setContextMenu(next);
     menu_->deleteLater();
     menu_ = next;
 }

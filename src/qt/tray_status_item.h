@@ -1,6 +1,9 @@
 #pragma once
-// The status item as a QSystemTrayIcon with a QMenu built from menu entries.
-// Without a system tray the menu still opens at the pointer (right-click on a pet).
+// The status item: a StatusNotifierItem with its menu exported over D-Bus for
+// the trays that read those, and a QSystemTrayIcon for XEmbed trays while no
+// such tray is there. Without any tray the menu still opens at the pointer
+// (right-click on a pet).
+#include <QIcon>
 #include <QObject>
 
 #include <optional>
@@ -9,8 +12,11 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace pawlane {
+
+class SniItem;
 
 // Adds the entries to `menu`, titles shown exactly as written.
 void fillMenu(QMenu& menu, const Menu& entries);
@@ -24,11 +30,19 @@ public:
     void setMenu(const Menu& menu) override;
     void popUpMenu(PointF at) override;
 
+    // A tray shows the icon now: a StatusNotifierItem host or an XEmbed tray.
+    bool trayHostPresent() const;
+
 private:
     void refreshIcon();
+    void followHosts();
+    void showXembedIcon(bool show);
 
     QMenu* menu_ = nullptr;
-    QSystemTrayIcon* tray_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;  // made once an XEmbed tray is there
+    SniItem* sni_ = nullptr;
+    QTimer* xembedPoll_ = nullptr;
+    QIcon xembedIcon_;
     std::optional<Species> species_;
 };
 

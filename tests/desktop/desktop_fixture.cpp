@@ -1,5 +1,6 @@
 #include "desktop_fixture.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -35,7 +36,9 @@ std::map<std::string, std::string> DesktopTest::appEnv() const {
 
 std::unique_ptr<Child> DesktopTest::startApp(const std::vector<std::string>& args, const std::string& name,
                                              const std::map<std::string, std::string>& extraEnv) {
-    std::vector<std::string> argv{PAWLANE_BINARY};
+    // PAWLANE_APP: a copy another user can run (the waybar suite runs as nobody).
+    const char* copy = std::getenv("PAWLANE_APP");
+    std::vector<std::string> argv{copy && *copy ? copy : PAWLANE_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::map<std::string, std::string> env = appEnv();
     for (const auto& [key, value] : extraEnv) env[key] = value;
