@@ -101,6 +101,11 @@ JwtStatus verifyJwt(std::string_view token, const std::string& secret, Json& cla
   if (parseBody(*header, head) != BodyParse::Ok || !head.is_object()) return JwtStatus::Invalid;
   auto alg = head.find("alg");
   if (alg == head.end() || !alg->is_string() || alg->get<std::string>() != "HS256") return JwtStatus::Invalid;
+  for (const char* field : {"typ", "kid", "cty"}) {
+    auto it = head.find(field);
+    if (it != head.end() && !it->is_string()) return JwtStatus::Invalid;
+  }
+  if (head.contains("crit")) return JwtStatus::Invalid;  // no extensions are understood
   std::string expected = hmacSha256(secret, token.substr(0, second));
   if (signature->size() != expected.size() ||
       CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0)
