@@ -29,7 +29,7 @@ stamp=$(cat "$HERE/package.json" "$HERE/package-lock.json" | sha256sum | cut -d'
 if [ "$(cat "$CACHE/.installed" 2>/dev/null || true)" != "$stamp" ]; then
   rm -rf "${CACHE:?}"/* "$CACHE"/.installed
   cp "$HERE/package.json" "$HERE/package-lock.json" "$CACHE/"
-  if ! (cd "$CACHE" && timeout 300 npm ci --no-audit --no-fund --ignore-scripts --loglevel=error); then
+  if ! (cd "$CACHE" && timeout 300 npm ci --prefer-offline --fetch-retries=1 --no-audit --no-fund --ignore-scripts --loglevel=error); then
     rm -rf "${CACHE:?}"/*
     skip "npm ci could not install the client (is the npm registry reachable?)"
   fi
