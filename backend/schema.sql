@@ -94,9 +94,9 @@ $$;
 
 -- Anyone can ask for a sign-in mail to any address and attach metadata to the account it
 -- creates, so a profile only comes into being once the address is confirmed. Metadata
--- names it only when the account arrived already confirmed (an OAuth provider vouched
--- for it); an address confirmed later is named after the address alone, because its
--- metadata was written before anyone proved they own it.
+-- names it only when an identity provider vouched for the account as it was created;
+-- an e-mail account is named after its address alone, because its metadata was written
+-- before anyone proved they own it (or, with confirmation switched off, never).
 create or replace function private.create_profile() returns trigger
 language plpgsql security definer set search_path = pg_catalog, pg_temp as $$
 begin
@@ -106,7 +106,10 @@ begin
   insert into public.profiles (id, display_name, friend_code)
   values (new.id,
           private.display_name_for(
-            case when tg_op operator(pg_catalog.=) 'INSERT' then new.raw_user_meta_data
+            case when tg_op operator(pg_catalog.=) 'INSERT'
+                      and coalesce(new.raw_app_meta_data operator(pg_catalog.->>) 'provider', 'email')
+                          operator(pg_catalog.<>) 'email'
+                 then new.raw_user_meta_data
                  else '{}'::pg_catalog.jsonb end,
             new.email),
           private.new_friend_code())

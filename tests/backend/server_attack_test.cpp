@@ -213,6 +213,17 @@ TEST_F(ServerAttack, AnUnconfirmedRequestCannotNameAProfile) {
   ASSERT_EQ(session.status, 200) << session.body;
   auto name = db.exec("select display_name from public.profiles where id = $1", {session.json()["user"]["id"]});
   EXPECT_EQ(name.column(), std::vector<std::string>{victim.substr(0, victim.find('@'))});
+
+  // A project that confirms addresses without a mail makes e-mail accounts confirmed
+  // from the start: their metadata still names nothing.
+  const std::string unchecked = uniqueEmail("unchecked");
+  auto id = db.exec("insert into auth.users (email, raw_user_meta_data, raw_app_meta_data, email_confirmed_at)"
+                    " values ($1, '{\"full_name\":\"Owned By Mallory\"}', '{\"provider\":\"email\"}', now())"
+                    " returning id",
+                    {unchecked});
+  ASSERT_TRUE(id.ok) << id.message;
+  EXPECT_EQ(db.exec("select display_name from public.profiles where id = $1", {id.column().at(0)}).column(),
+            std::vector<std::string>{unchecked.substr(0, unchecked.find('@'))});
 }
 
 TEST_F(ServerAttack, HostileBodiesAreRefusedAndTheGatewayKeepsServing) {
