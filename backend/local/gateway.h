@@ -176,9 +176,11 @@ void addSignInRoutes(httplib::Server& server, Gateway& gw);
 // Each builder turns one part of a PostgREST query string into SQL, binding values as
 // parameters; on malformed input it returns false with a message in error.
 std::optional<std::string> quoteIdent(std::string_view name);
-bool buildSelect(const std::string& select, std::string& sql, std::string& error);
-bool buildWhere(const httplib::Params& query, SqlParams& params, std::string& sql, std::string& error);
-bool buildOrder(const std::string& order, std::string& sql, std::string& error);
+// Columns come out named with `table`.
+bool buildSelect(const std::string& table, const std::string& select, std::string& sql, std::string& error);
+bool buildWhere(const std::string& table, const httplib::Params& query, SqlParams& params, std::string& sql,
+                std::string& error);
+bool buildOrder(const std::string& table, const std::string& order, std::string& sql, std::string& error);
 void addRestRoutes(httplib::Server& server, Gateway& gw);
 
 }  // namespace pawlane::gateway

@@ -190,13 +190,14 @@ std::optional<long> pagingValue(const httplib::Request& req, const char* key, ht
 void selectRows(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
   auto caller = restCaller(gw, req, res);
   if (!caller) return;
-  auto table = knownTable(gw, req.matches[1].str(), res);
+  const std::string name = req.matches[1].str();
+  auto table = knownTable(gw, name, res);
   if (!table) return;
   std::string columns, where, order, error;
   SqlParams params;
-  if (!buildSelect(req.get_param_value("select"), columns, error) ||
-      !buildWhere(req.params, params, where, error) ||
-      !buildOrder(req.get_param_value("order"), order, error))
+  if (!buildSelect(name, req.get_param_value("select"), columns, error) ||
+      !buildWhere(name, req.params, params, where, error) ||
+      !buildOrder(name, req.get_param_value("order"), order, error))
     return sendRestError(res, 400, "PGRST100", error);
   auto limit = pagingValue(req, "limit", res);
   auto offset = pagingValue(req, "offset", res);
@@ -349,7 +350,7 @@ void updateRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   if (!columns) return;
   std::string where, error;
   SqlParams params{row.dump()};
-  if (!buildWhere(req.params, params, where, error)) return sendRestError(res, 400, "PGRST100", error);
+  if (!buildWhere(tableName, req.params, params, where, error)) return sendRestError(res, 400, "PGRST100", error);
   if (columns->empty()) {
     res.status = wantsRepresentation(req) ? 200 : 204;
     if (wantsRepresentation(req)) res.set_content("[]", "application/json; charset=utf-8");
@@ -374,11 +375,12 @@ void updateRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
 void deleteRows(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
   auto caller = restCaller(gw, req, res);
   if (!caller) return;
-  auto table = knownTable(gw, req.matches[1].str(), res);
+  const std::string name = req.matches[1].str();
+  auto table = knownTable(gw, name, res);
   if (!table) return;
   std::string where, error;
   SqlParams params;
-  if (!buildWhere(req.params, params, where, error)) return sendRestError(res, 400, "PGRST100", error);
+  if (!buildWhere(name, req.params, params, where, error)) return sendRestError(res, 400, "PGRST100", error);
   std::string sql = "with _d as (delete from " + *table + where +
                     " returning *) select coalesce(json_agg(_d), '[]')::text, count(*) from _d";
   BeforeCommit one;

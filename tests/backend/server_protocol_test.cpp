@@ -132,6 +132,13 @@ TEST_F(ServerProtocol, ErrorsUseTheCurrentPostgrestCodes) {
   EXPECT_EQ(column.json()["code"], "PGRST204");
   EXPECT_EQ(column.json()["message"], "Could not find the 'colour' column of 'pets' in the schema cache");
 
+  for (const char* path : {"/rest/v1/pets?select=colour", "/rest/v1/pets?colour=eq.red", "/rest/v1/pets?order=colour"}) {
+    auto unknown = http.send("GET", path, "", token);
+    EXPECT_EQ(unknown.status, 400) << path;
+    EXPECT_EQ(unknown.json()["code"], "42703") << path;
+    EXPECT_EQ(unknown.json()["message"], "column pets.colour does not exist") << path;
+  }
+
   for (const char* method : {"PATCH", "PUT", "DELETE"}) {
     auto r = http.send(method, "/rest/v1/rpc/delete_account", "{}", token);
     EXPECT_EQ(r.status, 405) << method;

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
+import { randomUUID } from 'node:crypto';
 
 const env = Object.fromEntries(
   readFileSync(process.env.PAWLANE_BACKEND_ENV, 'utf8')
@@ -202,7 +203,11 @@ test('errors read as the hosted service writes them', async () => {
   const table = await sb.from('no_such_table').select('*');
   assert.equal(table.status, 404);
   assert.equal(table.error.code, 'PGRST205');
-  const column = await sb.from('pets').insert({ id: crypto.randomUUID(), colour: 'red' });
+  const unknown = await sb.from('pets').select('colour');
+  assert.equal(unknown.status, 400);
+  assert.equal(unknown.error.code, '42703');
+  assert.equal(unknown.error.message, 'column pets.colour does not exist');
+  const column = await sb.from('pets').insert({ id: randomUUID(), colour: 'red' });
   assert.equal(column.status, 400);
   assert.equal(column.error.code, 'PGRST204');
 
@@ -289,7 +294,7 @@ test('hostile bodies are refused and the backend keeps serving', async () => {
 
 test('tokens of any shape are refused', async () => {
   const b64 = (text) => Buffer.from(text).toString('base64url');
-  const claims = b64(JSON.stringify({ sub: crypto.randomUUID(), role: 'authenticated', exp: 4102444800 }));
+  const claims = b64(JSON.stringify({ sub: randomUUID(), role: 'authenticated', exp: 4102444800 }));
   for (const header of ['{"alg":1}', '{"alg":null}', '{"alg":"none"}', '[]', 'not json']) {
     const token = `${b64(header)}.${claims}.${b64('signature')}`;
     const sb = computer({ accessToken: async () => token });
