@@ -155,6 +155,12 @@ start() {
     stop "$state"
     unavailable "the gateway does not answer"
   fi
+  # Test suites sign in hundreds of times from one address within minutes; the hosted
+  # limits stay on for everyone else, and the tests of those limits set them again.
+  if [ "${PAWLANE_BACKEND_LIMITS:-}" = "relaxed" ]; then
+    curl -fsS -m 5 -X POST -H 'Content-Type: application/json' "$url/_test/config" \
+      -d '{"email_send_interval":0,"verify_rate_limit":1000000,"refresh_rate_limit":1000000}' >/dev/null
+  fi
 
   umask 077
   cat >"$state/env.tmp" <<EOF

@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libplist-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev libpq-dev postgresql curl
+  libcpp-httplib-dev libpq-dev postgresql curl nodejs npm
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
   libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
   clang libclang-rt-14-dev

@@ -177,6 +177,28 @@ std::optional<Caller> requireUser(Gateway& gw, const httplib::Request& req,
 
 }  // namespace
 
+std::optional<Json> authBody(const httplib::Request& req, httplib::Response& res) {
+  Json body;
+  switch (parseBody(req.body, body)) {
+    case BodyParse::TooDeep:
+      sendAuthError(req, res, 400, "bad_json", "Could not parse request body as JSON: exceeded max depth");
+      return std::nullopt;
+    case BodyParse::Invalid:
+      sendAuthError(req, res, 400, "bad_json", "Could not parse request body as JSON: invalid character");
+      return std::nullopt;
+    case BodyParse::Ok:
+      break;
+  }
+  if (!body.is_object()) {
+    sendAuthError(req, res, 400, "bad_json",
+                  "Could not parse request body as JSON: cannot unmarshal into a value of an object type");
+    return std::nullopt;
+  }
+  return body;
+}
+
+std::string clientKey(const httplib::Request& req) { return req.remote_addr; }
+
 void sendAuthError(const httplib::Request& req, httplib::Response& res, int status,
                    const std::string& code, const std::string& message) {
   if (req.has_header("X-Supabase-Api-Version"))
@@ -209,12 +231,19 @@ std::string sessionFragment(const Json& s, const std::string& type) {
 
 void addSessionRoutes(httplib::Server& server, Gateway& gw) {
   server.Post("/auth/v1/token", [&gw](const httplib::Request& req, httplib::Response& res) {
-    Json body = Json::parse(req.body, nullptr, false);
-    if (!body.is_object())
-      return sendAuthError(req, res, 400, "validation_failed", "Could not parse request body as JSON");
+    auto parsed = authBody(req, res);
+    if (!parsed) return;
+    const Json& body = *parsed;
     std::string grant = req.get_param_value("grant_type");
     if (grant != "pkce" && grant != "refresh_token")
       return sendAuthError(req, res, 400, "validation_failed", "unsupported_grant_type");
+    // Sign-ins and refreshes are limited per client, as on the hosted service.
+    bool admitted = grant == "pkce"
+                        ? gw.verifications.admit(clientKey(req), gw.settings.verifyRateLimit.load(),
+                                                 std::chrono::minutes(5))
+                        : gw.refreshes.admit(clientKey(req), gw.settings.refreshRateLimit.load(),
+                                             std::chrono::minutes(5));
+    if (!admitted) return sendAuthError(req, res, 429, "over_request_rate_limit", "Request rate limit reached");
     auto lease = gw.pool.acquire();
     Transaction tx(lease.get(), false);
     if (!tx.begun()) return sendAuthError(req, res, 503, "unexpected_failure", "Database unavailable");

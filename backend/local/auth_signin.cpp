@@ -33,16 +33,19 @@ std::string withQuery(const std::string& url, const std::string& query) {
   return base + (base.find('?') == std::string::npos ? "?" : "&") + query;
 }
 
+// An address proven by a provider is confirmed from the start; one that only asked for a
+// mail is confirmed when its code or link is used.
 std::optional<std::string> ensureUser(Transaction& tx, const std::string& email,
-                                      const Json& meta, const Json& appMeta, bool create) {
+                                      const Json& meta, const Json& appMeta, bool create,
+                                      bool confirmed) {
   auto found = tx.exec("select id from auth.users where email = $1", {email});
   if (!found.ok()) return std::nullopt;
   if (found.rows() == 1) return found.value(0, 0);
   if (!create) return std::string();
   auto made = tx.exec(
-      "insert into auth.users (email, raw_user_meta_data, raw_app_meta_data)"
-      " values ($1, $2::jsonb, $3::jsonb) returning id",
-      {email, meta.dump(), appMeta.dump()});
+      "insert into auth.users (email, raw_user_meta_data, raw_app_meta_data, email_confirmed_at)"
+      " values ($1, $2::jsonb, $3::jsonb, case when $4::boolean then now() end) returning id",
+      {email, meta.dump(), appMeta.dump(), confirmed ? "true" : "false"});
   if (!made.ok() || made.rows() != 1) return std::nullopt;
   return made.value(0, 0);
 }
@@ -50,9 +53,9 @@ std::optional<std::string> ensureUser(Transaction& tx, const std::string& email,
 bool validChallengeMethod(const std::string& method) { return method == "s256" || method == "plain"; }
 
 void sendOtp(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
-  Json body = Json::parse(req.body, nullptr, false);
-  if (!body.is_object())
-    return sendAuthError(req, res, 400, "validation_failed", "Could not parse request body as JSON");
+  auto parsed = authBody(req, res);
+  if (!parsed) return;
+  const Json& body = *parsed;
   std::string email = lowerTrimmed(jsonString(body, "email"));
   if (email.empty())
     return sendAuthError(req, res, 400, "validation_failed", "An email address is required");
@@ -65,12 +68,17 @@ void sendOtp(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
     return sendAuthError(req, res, 400, "validation_failed", "Unsupported code challenge method");
   Json meta = body.contains("data") && body["data"].is_object() ? body["data"] : Json::object();
   std::string redirectTo = req.get_param_value("redirect_to");
+  const std::chrono::seconds interval(gw.settings.emailSendInterval.load());
+  if (!gw.mailsSent.admit(email, 1, interval))
+    return sendAuthError(req, res, 429, "over_email_send_rate_limit",
+                         "For security purposes, you can only request this after " +
+                             std::to_string(std::max(1L, gw.mailsSent.wait(email, interval))) + " seconds.");
 
   auto lease = gw.pool.acquire();
   Transaction tx(lease.get(), false);
   if (!tx.begun()) return sendAuthError(req, res, 503, "unexpected_failure", "Database unavailable");
   auto userId = ensureUser(tx, email, meta, {{"provider", "email"}, {"providers", {"email"}}},
-                           body.value("create_user", Json(true)) != Json(false));
+                           body.value("create_user", Json(true)) != Json(false), false);
   if (!userId) return sendAuthError(req, res, 500, "unexpected_failure", "Database error");
   if (userId->empty()) return sendAuthError(req, res, 422, "otp_disabled", "Signups not allowed for otp");
 
@@ -104,9 +112,12 @@ void sendOtp(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
 }
 
 void verifyCode(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
-  Json body = Json::parse(req.body, nullptr, false);
-  if (!body.is_object())
-    return sendAuthError(req, res, 400, "validation_failed", "Could not parse request body as JSON");
+  // Wrong guesses count too: a client gets a few dozen tries per five minutes.
+  if (!gw.verifications.admit(clientKey(req), gw.settings.verifyRateLimit.load(), std::chrono::minutes(5)))
+    return sendAuthError(req, res, 429, "over_request_rate_limit", "Request rate limit reached");
+  auto parsed = authBody(req, res);
+  if (!parsed) return;
+  const Json& body = *parsed;
   std::string type = jsonString(body, "type");
   if (type != "email" && type != "magiclink" && type != "signup")
     return sendAuthError(req, res, 400, "validation_failed", "Verify requires a verification type");
@@ -194,7 +205,7 @@ void authorize(Gateway& gw, const httplib::Request& req, httplib::Response& res)
   Json meta = {{"full_name", TEST_GOOGLE_NAME}, {"name", TEST_GOOGLE_NAME},
                {"email", TEST_GOOGLE_EMAIL}, {"email_verified", true}};
   auto userId = ensureUser(tx, TEST_GOOGLE_EMAIL, meta,
-                           {{"provider", "google"}, {"providers", {"google"}}}, true);
+                           {{"provider", "google"}, {"providers", {"google"}}}, true, true);
   if (!userId) return sendAuthError(req, res, 500, "unexpected_failure", "Database error");
   if (!challenge.empty()) {
     auto code = tx.exec(

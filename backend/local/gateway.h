@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,12 +104,30 @@ struct Mail {
   std::string code, link;
 };
 
+// The limits the hosted auth server applies by default.
 struct Settings {
   std::atomic<int> accessTokenTtl{3600};
   std::atomic<int> stallSeconds{0};
   std::atomic<int> flowStateTtl{300};
   std::atomic<int> otpTtl{3600};
   std::atomic<int> refreshReuseInterval{10};
+  std::atomic<int> emailSendInterval{60};   // seconds between two mails to one address
+  std::atomic<int> verifyRateLimit{30};     // code checks and sign-ins per client per 5 minutes
+  std::atomic<int> refreshRateLimit{150};   // token refreshes per client per 5 minutes
+};
+
+// Requests per key (client address, or mail address) within a sliding window.
+class RateLimiter {
+public:
+  // True when one more request fits under `limit` in the last `window`; counts it then.
+  bool admit(const std::string& key, int limit, std::chrono::seconds window);
+  // Seconds until `key` may pass a limit of one per `window` again; 0 when it may now.
+  long wait(const std::string& key, std::chrono::seconds window) const;
+  void clear();
+
+private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> seen_;
 };
 
 struct Gateway {
@@ -120,7 +140,17 @@ struct Gateway {
   Settings settings;
   std::mutex mailMutex;
   std::map<std::string, Mail> mailbox;  // by lower-case address
+  RateLimiter mailsSent;                // by lower-case address
+  RateLimiter verifications;            // by client address
+  RateLimiter refreshes;                // by client address
 };
+
+// Anyone holding the public key can send a body: it is read only up to this size, and
+// parsed only up to this nesting (answering would otherwise recurse once per level).
+constexpr size_t MAX_BODY_BYTES = 1 << 20;
+constexpr int MAX_JSON_DEPTH = 512;
+enum class BodyParse { Ok, Invalid, TooDeep };
+BodyParse parseBody(std::string_view text, Json& out);
 
 void sendJson(httplib::Response& res, int status, const Json& body);
 // The text under key, or "" when it is missing or no text.
@@ -131,6 +161,10 @@ std::string percentEncode(std::string_view text);
 // Auth errors come in the shape the client asked for with X-Supabase-Api-Version.
 void sendAuthError(const httplib::Request& req, httplib::Response& res, int status,
                    const std::string& code, const std::string& message);
+// The request's JSON body, or nothing with the auth server's error already sent.
+std::optional<Json> authBody(const httplib::Request& req, httplib::Response& res);
+// The client's address, the key of per-client limits.
+std::string clientKey(const httplib::Request& req);
 // Starts a session for the user inside tx; nothing when the database failed.
 std::optional<Json> issueSession(Gateway& gw, Transaction& tx, const std::string& userId);
 // The fragment an implicit-flow redirect carries.
@@ -142,9 +176,11 @@ void addSignInRoutes(httplib::Server& server, Gateway& gw);
 // Each builder turns one part of a PostgREST query string into SQL, binding values as
 // parameters; on malformed input it returns false with a message in error.
 std::optional<std::string> quoteIdent(std::string_view name);
-bool buildSelect(const std::string& select, std::string& sql, std::string& error);
-bool buildWhere(const httplib::Params& query, SqlParams& params, std::string& sql, std::string& error);
-bool buildOrder(const std::string& order, std::string& sql, std::string& error);
+// Columns come out named with `table`.
+bool buildSelect(const std::string& table, const std::string& select, std::string& sql, std::string& error);
+bool buildWhere(const std::string& table, const httplib::Params& query, SqlParams& params, std::string& sql,
+                std::string& error);
+bool buildOrder(const std::string& table, const std::string& order, std::string& sql, std::string& error);
 void addRestRoutes(httplib::Server& server, Gateway& gw);
 
 }  // namespace pawlane::gateway

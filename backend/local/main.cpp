@@ -30,6 +30,50 @@ std::string jsonString(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+BodyParse parseBody(std::string_view text, Json& out) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > MAX_JSON_DEPTH) return BodyParse::TooDeep;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  out = Json::parse(text, nullptr, false);
+  return out.is_discarded() ? BodyParse::Invalid : BodyParse::Ok;
+}
+
+bool RateLimiter::admit(const std::string& key, int limit, std::chrono::seconds window) {
+  auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  auto& times = seen_[key];
+  while (!times.empty() && times.front() <= now - window) times.pop_front();
+  if (static_cast<int>(times.size()) >= limit) return false;
+  times.push_back(now);
+  return true;
+}
+
+long RateLimiter::wait(const std::string& key, std::chrono::seconds window) const {
+  std::lock_guard lock(mutex_);
+  auto it = seen_.find(key);
+  if (it == seen_.end() || it->second.empty()) return 0;
+  auto left = it->second.back() + window - std::chrono::steady_clock::now();
+  long seconds = static_cast<long>(std::chrono::ceil<std::chrono::seconds>(left).count());
+  return seconds > 0 ? seconds : 0;
+}
+
+void RateLimiter::clear() {
+  std::lock_guard lock(mutex_);
+  seen_.clear();
+}
+
 std::string percentEncode(std::string_view text) {
   static const char* HEX = "0123456789ABCDEF";
   std::string out;
@@ -82,14 +126,18 @@ void addTestRoutes(httplib::Server& server, Gateway& gw) {
   });
 
   server.Post("/_test/config", [&gw](const httplib::Request& req, httplib::Response& res) {
-    Json body = Json::parse(req.body, nullptr, false);
-    if (!body.is_object()) return sendJson(res, 400, {{"message", "Expected a JSON object"}});
+    Json body;
+    if (parseBody(req.body, body) != BodyParse::Ok || !body.is_object())
+      return sendJson(res, 400, {{"message", "Expected a JSON object"}});
     std::pair<const char*, std::atomic<int>*> knobs[] = {
         {"access_token_ttl", &gw.settings.accessTokenTtl},
         {"stall_seconds", &gw.settings.stallSeconds},
         {"flow_state_ttl", &gw.settings.flowStateTtl},
         {"otp_ttl", &gw.settings.otpTtl},
-        {"refresh_reuse_interval", &gw.settings.refreshReuseInterval}};
+        {"refresh_reuse_interval", &gw.settings.refreshReuseInterval},
+        {"email_send_interval", &gw.settings.emailSendInterval},
+        {"verify_rate_limit", &gw.settings.verifyRateLimit},
+        {"refresh_rate_limit", &gw.settings.refreshRateLimit}};
     for (const auto& item : body.items()) {
       auto knob = std::find_if(std::begin(knobs), std::end(knobs),
                                [&](const auto& k) { return item.key() == k.first; });
@@ -101,6 +149,12 @@ void addTestRoutes(httplib::Server& server, Gateway& gw) {
     for (const auto& [key, value] : knobs) {
       if (body.contains(key)) value->store(body[key].get<int>());
       current[key] = value->load();
+    }
+    // New limits start from a clean slate.
+    if (!body.empty()) {
+      gw.mailsSent.clear();
+      gw.verifications.clear();
+      gw.refreshes.clear();
     }
     sendJson(res, 200, current);
   });
@@ -169,8 +223,33 @@ int run(int argc, char** argv) {
     if (gw.settings.stallSeconds.load() > 0) stall(gw);
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  server.set_payload_max_length(MAX_BODY_BYTES);
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     sendJson(res, 500, {{"code", "unexpected_failure"}, {"message", "Internal error"}});
+  });
+  // Answers the HTTP layer gives on its own (unknown route, body too large) get a body,
+  // as from the hosted API gateway: an empty 404 reads as success to some clients.
+  server.set_error_handler(httplib::Server::HandlerWithResponse(
+      [](const httplib::Request& req, httplib::Response& res) -> httplib::Server::HandlerResponse {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    if (res.status == 413) {
+      sendJson(res, 413, {{"message", "Payload too large"}});
+    } else if (res.status == 404 && req.path.rfind("/rest/v1/", 0) == 0) {
+      sendJson(res, 404, {{"code", "PGRST125"}, {"details", nullptr}, {"hint", nullptr},
+                          {"message", "Invalid path specified in request URL"}});
+    } else if (res.status == 404 && req.path.rfind("/auth/v1/", 0) == 0) {
+      sendAuthError(req, res, 404, "not_found", "Unsupported path");
+    } else if (res.status == 404) {
+      sendJson(res, 404, {{"message", "no Route matched with those values"}});
+    } else {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  // The auth server names the API version it answered in, on every answer; clients read
+  // error codes only from answers that carry it.
+  server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/auth/v1/", 0) == 0) res.set_header("X-Supabase-Api-Version", "2024-01-01");
   });
   // Paths only: queries and bodies may carry codes and tokens.
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

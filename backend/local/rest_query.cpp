@@ -6,6 +6,9 @@
 #include <set>
 
 namespace pawlane::gateway {
+
+std::optional<std::string> qualified(const std::string& table, std::string_view column);
+
 namespace {
 
 const std::set<std::string, std::less<>> RESERVED_PARAMS = {"select", "order", "limit", "offset", "apikey",
@@ -90,8 +93,8 @@ bool condition(const std::string& column, std::string_view opValue, SqlParams& p
 // Parser of logic groups: "(a.eq.1,and(b.eq.2,c.neq.3))".
 class LogicParser {
 public:
-  LogicParser(std::string_view text, SqlParams& params, std::string& error)
-      : text_(text), params_(params), error_(error) {}
+  LogicParser(std::string_view text, const std::string& table, SqlParams& params, std::string& error)
+      : text_(text), table_(table), params_(params), error_(error) {}
 
   bool group(const char* joiner, std::string& sql) {
     if (!eat('(')) return fail();
@@ -126,7 +129,7 @@ private:
     }
     size_t dot = text_.find('.', pos_);
     if (dot == std::string_view::npos) return fail();
-    auto column = quoteIdent(text_.substr(pos_, dot - pos_));
+    auto column = qualified(table_, text_.substr(pos_, dot - pos_));
     if (!column) return fail();
     pos_ = dot + 1;
     std::string op = word();
@@ -174,12 +177,21 @@ private:
   }
 
   std::string_view text_;
+  const std::string& table_;
   SqlParams& params_;
   std::string& error_;
   size_t pos_ = 0;
 };
 
 }  // namespace
+
+// Columns are named with their table, so an unknown one reads "column pets.x does not
+// exist", as PostgREST's queries make PostgreSQL say.
+std::optional<std::string> qualified(const std::string& table, std::string_view column) {
+  auto quoted = quoteIdent(column);
+  if (!quoted) return std::nullopt;
+  return *quoteIdent(table) + "." + *quoted;
+}
 
 std::optional<std::string> quoteIdent(std::string_view name) {
   if (name.empty() || name.size() > 63 || std::isdigit(static_cast<unsigned char>(name[0])))
@@ -189,7 +201,7 @@ std::optional<std::string> quoteIdent(std::string_view name) {
   return "\"" + std::string(name) + "\"";
 }
 
-bool buildSelect(const std::string& select, std::string& sql, std::string& error) {
+bool buildSelect(const std::string& table, const std::string& select, std::string& sql, std::string& error) {
   if (select.empty() || select == "*") {
     sql = "*";
     return true;
@@ -199,7 +211,7 @@ bool buildSelect(const std::string& select, std::string& sql, std::string& error
   while (start <= select.size()) {
     size_t comma = select.find(',', start);
     std::string name = select.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    auto quoted = quoteIdent(name);
+    auto quoted = qualified(table, name);
     if (!quoted) {
       error = "failed to parse select parameter (" + select + ")";
       return false;
@@ -211,7 +223,8 @@ bool buildSelect(const std::string& select, std::string& sql, std::string& error
   return true;
 }
 
-bool buildWhere(const httplib::Params& query, SqlParams& params, std::string& sql, std::string& error) {
+bool buildWhere(const std::string& table, const httplib::Params& query, SqlParams& params, std::string& sql,
+                std::string& error) {
   std::vector<std::string> parts;
   for (const auto& [key, value] : query) {
     if (RESERVED_PARAMS.count(key)) continue;
@@ -219,14 +232,14 @@ bool buildWhere(const httplib::Params& query, SqlParams& params, std::string& sq
     bool negate = key.rfind("not.", 0) == 0;
     std::string logic = negate ? key.substr(4) : key;
     if (logic == "or" || logic == "and") {
-      LogicParser parser(value, params, error);
+      LogicParser parser(value, table, params, error);
       if (!parser.group(logic.c_str(), part) || !parser.atEnd()) {
         if (error.empty()) error = "failed to parse logic tree (" + value + ")";
         return false;
       }
       if (negate) part = "not " + part;
     } else {
-      auto column = quoteIdent(key);
+      auto column = qualified(table, key);
       if (!column) {
         error = "failed to parse filter (" + key + ")";
         return false;
@@ -240,7 +253,7 @@ bool buildWhere(const httplib::Params& query, SqlParams& params, std::string& sq
   return true;
 }
 
-bool buildOrder(const std::string& order, std::string& sql, std::string& error) {
+bool buildOrder(const std::string& table, const std::string& order, std::string& sql, std::string& error) {
   sql.clear();
   if (order.empty()) return true;
   size_t start = 0;
@@ -253,7 +266,7 @@ bool buildOrder(const std::string& order, std::string& sql, std::string& error) 
       if (dot == std::string::npos) dot = term.size();
       words.push_back(term.substr(s, dot - s));
     }
-    auto column = quoteIdent(words[0]);
+    auto column = qualified(table, words[0]);
     std::string clause = column ? *column : "";
     for (size_t i = 1; column && i < words.size(); ++i) {
       const std::string& w = words[i];

@@ -96,14 +96,21 @@ JwtStatus verifyJwt(std::string_view token, const std::string& secret, Json& cla
   auto payload = base64UrlDecode(token.substr(first + 1, second - first - 1));
   auto signature = base64UrlDecode(token.substr(second + 1));
   if (!header || !payload || !signature) return JwtStatus::Invalid;
-  Json head = Json::parse(*header, nullptr, false);
-  if (!head.is_object() || head.value("alg", "") != "HS256") return JwtStatus::Invalid;
+  // Anyone can send a token: any header but a JSON object naming HS256 is simply invalid.
+  Json head;
+  if (parseBody(*header, head) != BodyParse::Ok || !head.is_object()) return JwtStatus::Invalid;
+  auto alg = head.find("alg");
+  if (alg == head.end() || !alg->is_string() || alg->get<std::string>() != "HS256") return JwtStatus::Invalid;
+  for (const char* field : {"typ", "kid", "cty"}) {
+    auto it = head.find(field);
+    if (it != head.end() && !it->is_string()) return JwtStatus::Invalid;
+  }
+  if (head.contains("crit")) return JwtStatus::Invalid;  // no extensions are understood
   std::string expected = hmacSha256(secret, token.substr(0, second));
   if (signature->size() != expected.size() ||
       CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0)
     return JwtStatus::Invalid;
-  claims = Json::parse(*payload, nullptr, false);
-  if (!claims.is_object()) return JwtStatus::Invalid;
+  if (parseBody(*payload, claims) != BodyParse::Ok || !claims.is_object()) return JwtStatus::Invalid;
   if (claims.contains("exp")) {
     if (!claims["exp"].is_number()) return JwtStatus::Invalid;
     if (claims["exp"].get<double>() <= static_cast<double>(unixNow())) return JwtStatus::Expired;

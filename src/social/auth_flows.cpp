@@ -122,16 +122,37 @@ Status BackendClient::signOut() {
         std::lock_guard lock(mutex_);
         current = session_;
     }
-    if (current) {
-        auto answer = transport_->perform(authRequest("POST", "/logout?scope=global", nullptr, current->accessToken));
+    Status outcome;
+    if (current) outcome = endServerSessions(*current);
+    // The copy here goes whatever the server said: the user asked to be signed out.
+    drop();
+    return outcome;
+}
+
+// Ending every session needs an access token the server still accepts. One that has
+// run out (after a resume, before the refresh tick) is renewed first, and a token the
+// server refuses anyway gets one renewal and a retry; otherwise the other devices could
+// go on refreshing. Called with refreshMutex_ held.
+Status BackendClient::endServerSessions(Session s) {
+    bool renewed = false;
+    auto renew = [&] {
+        auto next = refreshWith(s);
+        if (next) s = next.value();
+        renewed = renewed || next.ok();
+        return next.ok();
+    };
+    if (s.expiresWithin(options_.refreshMargin, nowUnix())) renew();
+    for (;;) {
+        auto answer = transport_->perform(authRequest("POST", "/logout?scope=global", nullptr, s.accessToken));
         if (!answer) return answer.error();
         const int status = answer->status;
-        // 401/403/404: the server no longer knows the session; it is gone either way.
-        const bool gone = status == 401 || status == 403 || status == 404;
-        if ((status < 200 || status >= 300) && !gone) return errorFromResponse(answer.value());
+        if (status >= 200 && status < 300) return {};
+        const bool refused = status == 401 || status == 403;
+        if (refused && !renewed && renew()) continue;
+        // 401/403/404 now: the server no longer knows the session; it is gone either way.
+        if (refused || status == 404) return {};
+        return errorFromResponse(answer.value());
     }
-    drop();
-    return {};
 }
 
 }  // namespace pawlane

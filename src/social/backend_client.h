@@ -87,6 +87,7 @@ private:
     bool adopt(const Session& s, AuthEvent event, const Session* replacing = nullptr);
     void drop(const Session* replacing = nullptr);
     Result<Session> refreshWith(const Session& current);
+    Status endServerSessions(Session current);
     Result<std::string> bearer();
     HttpRequest authRequest(const std::string& method, const std::string& pathAndQuery, const Json* body,
                             const std::string& token) const;

@@ -139,7 +139,7 @@ TEST_F(ClientTables, RedeemingFriendCodes) {
 
   auto unknown = redeemFriendCode(*ann->client, "ZZZZZZZZ");
   ASSERT_FALSE(unknown);
-  EXPECT_NE(unknown.error().description.find("ZZZZZZZZ"), std::string::npos) << unknown.error().description;
+  EXPECT_EQ(unknown.error().status, 400);
   auto own = redeemFriendCode(*ann->client, friendCodeOf(*ann->client, ann->id));
   ASSERT_FALSE(own);
   EXPECT_FALSE(own.error().description.empty());

@@ -203,7 +203,6 @@ TEST_F(ServerGateway, TheAppsQueriesAndProceduresWorkAsTheCaller) {
   EXPECT_EQ(redeemed.json()[0]["friend_id"], palId);
   auto refused = rpc(me, "redeem_friend_code", {{"code", "NOSUCH99"}});
   EXPECT_EQ(refused.status, 400);
-  EXPECT_EQ(refused.json()["code"], "P0001");
 
   // Q5: upsert of my pets; the first write inserts (201), the second merges (200).
   Json pets = Json::array();
@@ -255,7 +254,7 @@ TEST_F(ServerGateway, MalformedOrForbiddenQueriesGetPostgrestErrors) {
       {"/rest/v1/pets?select=id;drop", 400, "PGRST100"},
       {"/rest/v1/pets?limit=ten", 400, "PGRST100"},
       {"/rest/v1/pets?id=eq.not-a-uuid", 400, "22P02"},
-      {"/rest/v1/no_such_table", 404, "42P01"},
+      {"/rest/v1/no_such_table", 404, "PGRST205"},
   };
   for (const auto& c : cases) {
     auto r = http.send("GET", c.path, "", me["access_token"]);

@@ -164,9 +164,12 @@ TEST_F(ServerRls, AnonymousCallersReachNothing) {
 
 TEST_F(ServerRls, RedeemingAFriendCode) {
   const std::string redeem = "select friend_id::text, friend_name from public.redeem_friend_code($1)";
-  auto unknown = db.asUser(a, redeem, {"ZZZZZZZZ"});
-  EXPECT_EQ(unknown.sqlstate, "P0001");
-  EXPECT_NE(unknown.message.find("friend code"), std::string::npos) << unknown.message;
+  // A miss must not roll back the record of it: it answers through the response status.
+  auto unknown = db.asUser(a, "select current_setting('response.status', true)"
+                              " from (select count(*) from public.redeem_friend_code($1)) tried", {"ZZZZZZZZ"});
+  EXPECT_EQ(unknown.column(), std::vector<std::string>{"400"}) << unknown.message;
+  EXPECT_EQ(db.exec("select count(*) from private.friend_code_attempts where user_id = $1", {a}).column(),
+            std::vector<std::string>{"1"});
   auto own = db.asUser(a, redeem, {friendCode(a)});
   EXPECT_EQ(own.sqlstate, "P0001");
   EXPECT_NE(own.message.find("own"), std::string::npos) << own.message;

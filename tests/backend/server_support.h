@@ -182,9 +182,12 @@ public:
     return asRole("anon", R"({"role":"anon"})", sql, params);
   }
 
-  // A new account (its profile comes from the trigger); returns its id.
+  // A new account whose address is confirmed, as a provider sign-in makes it (its profile
+  // comes from the trigger); returns its id.
   std::string createUser(const std::string& email, const Json& meta = Json::object()) {
-    return exec("insert into auth.users (email, raw_user_meta_data) values ($1, $2::jsonb) returning id",
+    return exec("insert into auth.users (email, raw_user_meta_data, raw_app_meta_data, email_confirmed_at)"
+                " values ($1, $2::jsonb, '{\"provider\":\"google\",\"providers\":[\"google\"]}', now())"
+                " returning id",
                 {email, meta.dump()})
         .rows.at(0)
         .at(0)

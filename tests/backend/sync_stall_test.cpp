@@ -64,6 +64,9 @@ TEST(SyncStall, TheWorldKeepsItsThirtyHertzWhileEveryRequestStalls) {
     const std::string email = servertest::uniqueEmail("stall");
     ASSERT_TRUE(social->sendEmailCode(email).ok());
     ASSERT_TRUE(social->verifyEmailCode(email, http.mailbox(email)["code"]).ok());
+    // The listener takes the sign-in on the main thread; a sync before that has no user
+    // and returns at once, leaving the listener's own requests to run into the stall.
+    ASSERT_TRUE(runLoopUntil([&] { return social->isSignedIn(); }, 20));
     auto first = social->enqueueSync();
     ASSERT_TRUE(runLoopUntil([&] { return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20));
 

@@ -252,39 +252,58 @@ TEST_F(AuthClient, RefusedRefreshSignsOut) {
     EXPECT_FALSE(client->session());
 }
 
-TEST_F(AuthClient, SignOutIsGlobalAndClearsTheFiles) {
+TEST_F(AuthClient, SignOutIsGlobalAndAlwaysClearsTheFiles) {
+    const std::string LOGOUT = std::string(BASE) + "/auth/v1/logout?scope=global";
+    const std::string REFRESH = std::string(BASE) + "/auth/v1/token?grant_type=refresh_token";
     struct Case {
         const char* name;
-        std::optional<int> status;  // nothing: network failure
-        bool cleared;
+        double asleep;                   // seconds the clock moves before signing out
+        std::vector<std::optional<int>> answers;  // nothing: network failure
+        std::vector<std::pair<std::string, std::string>> requests;  // url, bearer or refresh token
+        bool ok;
     };
     const std::vector<Case> cases = {
-        {"accepted", 204, true},
-        {"session unknown to the server", 404, true},
-        {"token rejected", 401, true},
-        {"server error", 500, false},
-        {"offline", std::nullopt, false},
+        {"accepted", 0, {204}, {{LOGOUT, "access-1"}}, true},
+        {"session unknown to the server", 0, {404}, {{LOGOUT, "access-1"}}, true},
+        {"token rejected: renewed, then retried once",
+         0, {401, 200, 204}, {{LOGOUT, "access-1"}, {REFRESH, "refresh-1"}, {LOGOUT, "access-2"}}, true},
+        {"token rejected and the session already gone",
+         0, {403, 400}, {{LOGOUT, "access-1"}, {REFRESH, "refresh-1"}}, true},
+        {"token expired while asleep: renewed first",
+         4000, {200, 204}, {{REFRESH, "refresh-1"}, {LOGOUT, "access-2"}}, true},
+        {"server error", 0, {500}, {{LOGOUT, "access-1"}}, false},
+        {"offline", 0, {std::nullopt}, {{LOGOUT, "access-1"}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         storage = std::make_shared<MemoryAuthStorage>();
         transport = std::make_shared<RecordingTransport>();
         startSignedIn();
+        clock.advance(c.asleep);
         storage->store(VERIFIER_KEY, "v");
-        if (c.status) transport->respond(*c.status, "");
-        else transport->failNext("offline");
-        EXPECT_EQ(client->signOut().ok(), c.cleared);
-        const auto r = transport->lastRequest();
-        EXPECT_EQ(r.method, "POST");
-        EXPECT_EQ(r.url, std::string(BASE) + "/auth/v1/logout?scope=global");
-        EXPECT_EQ(r.body, "");
-        expectAuthHeaders(r, "access-1");
-        EXPECT_EQ(storage->retrieve(SESSION_KEY).has_value(), !c.cleared);
-        EXPECT_EQ(client->session().has_value(), !c.cleared);
-        if (c.cleared) {
-            EXPECT_FALSE(storage->retrieve(VERIFIER_KEY));
-            EXPECT_EQ(nextChange().event, AuthEvent::signedOut);
+        for (const auto& answer : c.answers) {
+            if (!answer) transport->failNext("offline");
+            else if (*answer == 200) transport->respond(200, newSession("access-2", "refresh-2").dump());
+            else transport->respond(*answer, "");
         }
+        EXPECT_EQ(client->signOut().ok(), c.ok);
+        const auto requests = transport->requests();
+        ASSERT_EQ(requests.size(), c.requests.size());
+        for (size_t i = 0; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].method, "POST");
+            EXPECT_EQ(requests[i].url, c.requests[i].first);
+            if (c.requests[i].first == LOGOUT) {
+                EXPECT_EQ(requests[i].body, "");
+                expectAuthHeaders(requests[i], c.requests[i].second);
+            } else {
+                EXPECT_EQ(json::parse(requests[i].body), (json{{"refresh_token", c.requests[i].second}}));
+            }
+        }
+        // Whatever the server said, this computer is signed out.
+        EXPECT_FALSE(storage->retrieve(SESSION_KEY));
+        EXPECT_FALSE(storage->retrieve(VERIFIER_KEY));
+        EXPECT_FALSE(client->session());
+        EXPECT_EQ(nextChange().event, AuthEvent::signedOut);
         EXPECT_TRUE(noMoreChanges());
     }
 }
