@@ -237,12 +237,12 @@ DesktopWatch::Stacking DesktopWatch::keepAbove(QWindow* window, const QRect& are
             continue;
         }
         if (topAt >= 0 || !attrs || !geometry) continue;
-        if (attrs->override_redirect || attrs->map_state != XCB_MAP_STATE_VIEWABLE ||
-            attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
-            continue;
+        if (attrs->map_state != XCB_MAP_STATE_VIEWABLE || attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
         const QRect r(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
                       geometry->height + 2 * geometry->border_width);
-        if (r.intersects(area)) topAt = i;
+        // Managed: a client (WM_STATE) inside. Many managers' frames are
+        // themselves override-redirect, so that flag tells nothing.
+        if (r.intersects(area) && s_->clientOf(kids[i]) != XCB_NONE) topAt = i;
     }
     if (topAt < 0) return Stacking::Above;
     // Compositing managers (KWin) paint unmanaged windows over every managed

@@ -137,7 +137,15 @@ done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
     echo "$wm did not start:"; tail -5 "$work/wm.log"; kill \$wm_pid 2>/dev/null; exit 77
 fi
-if [ -n "$panel" ]; then $panel >"$work/panel.log" 2>&1 & sleep 1.5; fi
+if [ -n "$panel" ]; then
+    $panel >"$work/panel.log" 2>&1 &
+    # Ready once the manager has taken its space off the work area.
+    for _ in \$(seq 100); do
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -qv "= 0, 0, 1440, 900" && break
+        sleep 0.1
+    done
+    sleep 0.5
+fi
 sleep 0.5
 filter=WmMatrix.*
 [ $wm = layouts ] && filter=MonitorLayouts.*
@@ -147,7 +155,9 @@ kill %1 %2 2>/dev/null
 exit \$status
 EOF
     chmod +x "$work/session.sh"
-    timeout 120 dbus-run-session -- "$work/session.sh" >"$work/test.log" 2>&1
+    # The bus starts services (xfconfd) in its own environment: the private one.
+    timeout 120 env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" \
+        dbus-run-session -- "$work/session.sh" >"$work/test.log" 2>&1
     status=$?
     stop_all
     timing[$wm]=$((SECONDS - start))

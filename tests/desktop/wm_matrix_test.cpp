@@ -86,12 +86,13 @@ public:
         const auto hints = values(w, "WM_HINTS", XCB_ATOM_WM_HINTS);
         return !hints.empty() && (hints[0] & 256);
     }
-    // The lowest top edge of bottom panels: windows of the dock type along the
-    // bottom edge, and the work area where the manager publishes one.
+    // Where bottom panels begin: the work area's lower edge where the manager
+    // publishes one (a dock that hides itself reserves nothing), else the
+    // highest dock window along the bottom edge (i3bar).
     int panelTop(int screenH) {
         int top = screenH;
         const auto area = values(root_, "_NET_WORKAREA", XCB_ATOM_CARDINAL);
-        if (area.size() >= 4) top = std::min<int>(top, int(area[1] + area[3]));
+        if (area.size() >= 4) return std::min<int>(top, int(area[1] + area[3]));
         scanDocks(root_, 0, screenH, top);
         return top;
     }
