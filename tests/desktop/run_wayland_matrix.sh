@@ -4,7 +4,7 @@
 # Each compositor starts fresh with a session script that runs the same checks
 # as under X11 window managers (those that make sense without workspaces
 # where a compositor has none). The app gets QT_QPA_PLATFORM=wayland, as many
-# users of these desktops export it. sway refuses to run as root: as root, the whole
+# users of these desktops export it (WM_APP_QPA= runs it without). sway refuses to run as root: as root, the whole
 # sway session runs as the user "nobody". A compositor that is not installed or
 # does not start is SKIPPED loudly; under CI=true only a missing package fails.
 set -u
@@ -24,7 +24,7 @@ done
 
 top=$(mktemp -d /tmp/pawlane-wayland.XXXXXX)
 chmod 755 "$top"
-trap 'rm -rf "$top"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$top"' EXIT
 
 declare -A result timing
 failed=0
@@ -42,7 +42,9 @@ for comp in "${compositors[@]}"; do
     sway)
         need=sway; ws2="swaymsg -q workspace 2"; ws1="swaymsg -q workspace 1"
         [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups) ;;
-    weston) need=weston; skip_points="workspace2" ;;
+    # No workspaces; and headless weston gives XWayland no pointer, which
+    # then crashes on the first synthetic pointer event.
+    weston) need=weston; skip_points="workspace2 click-through" ;;
     *) echo "unknown compositor $comp"; failed=1; continue ;;
     esac
     if ! command -v "$need" >/dev/null || ! command -v Xwayland >/dev/null; then
@@ -54,7 +56,7 @@ for comp in "${compositors[@]}"; do
     cat >"$work/session.sh" <<EOF
 #!/usr/bin/env bash
 exec >"$work/test.log" 2>&1
-export WM_APP_QPA=wayland WM_NAME=$comp WM_WS2="$ws2" WM_WS1="$ws1" WM_SKIP_POINTS="$skip_points"
+export WM_READ_WINDOW=1 WM_APP_QPA=${WM_APP_QPA-wayland} WM_NAME=$comp WM_WS2="$ws2" WM_WS1="$ws1" WM_SKIP_POINTS="$skip_points"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 echo "session on DISPLAY=\$DISPLAY WAYLAND_DISPLAY=\${WAYLAND_DISPLAY:-}"
 for _ in \$(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done

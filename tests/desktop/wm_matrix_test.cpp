@@ -82,6 +82,50 @@ public:
         std::free(g);
         return r;
     }
+    // The window's own pixels (32-bit, as the strip is), placed at `place` in
+    // root coordinates. Rootless XWayland has no screen to read.
+    Shot windowShot(xcb_window_t w, const Rect& place) {
+        Shot shot{place, {}};
+        auto* img = xcb_get_image_reply(
+            conn_, xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, std::uint16_t(place.w),
+                                 std::uint16_t(place.h), ~0u),
+            nullptr);
+        if (!img) return shot;
+        const std::uint8_t* data = xcb_get_image_data(img);
+        const int length = xcb_get_image_data_length(img);
+        for (int i = 0; i + 3 < length && int(shot.pixels.size()) < place.w * place.h; i += 4)
+            shot.pixels.push_back({data[i + 2], data[i + 1], data[i]});
+        std::free(img);
+        return shot;
+    }
+    // Whether a is mapped and stacked above b (each through its outermost frame).
+    bool mappedAbove(xcb_window_t a, xcb_window_t b) {
+        auto topOf = [&](xcb_window_t w) {
+            xcb_window_t top = w;
+            for (xcb_window_t x : withFrames(w)) {
+                auto* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, x), nullptr);
+                if (tree && tree->parent == root_) top = x;
+                std::free(tree);
+            }
+            return top;
+        };
+        auto* attrs = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, a), nullptr);
+        const bool mapped = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attrs);
+        if (!mapped) return false;
+        const xcb_window_t ta = topOf(a), tb = topOf(b);
+        auto* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr);
+        int ia = -1, ib = -1;
+        if (tree) {
+            const xcb_window_t* kids = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                if (kids[i] == ta) ia = i;
+                if (kids[i] == tb) ib = i;
+            }
+        }
+        std::free(tree);
+        return ia > ib;
+    }
     bool urgent(xcb_window_t w) {
         const auto hints = values(w, "WM_HINTS", XCB_ATOM_WM_HINTS);
         return !hints.empty() && (hints[0] & 256);
@@ -142,6 +186,8 @@ int shibaPixels(const Shot& shot) { return int(std::count_if(shot.pixels.begin()
 // The shiba's own pixels, as their bounding box: window frames and other
 // windows' edges in the strip's area are not the pet.
 std::optional<Rect> petBox(const Shot& shot) {
+    // A window hanging off the screen cannot be read at all.
+    if (shot.pixels.size() != std::size_t(shot.area.w) * std::size_t(shot.area.h)) return std::nullopt;
     int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
     for (int y = shot.area.y; y < shot.area.y + shot.area.h; ++y)
         for (int x = shot.area.x; x < shot.area.x + shot.area.w; ++x) {
@@ -152,10 +198,18 @@ std::optional<Rect> petBox(const Shot& shot) {
     return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+// The part of r on the screen (a window a manager pushed over the edge).
+Rect onScreen(const Rect& r, const Rect& screen) {
+    const int x0 = std::max(r.x, screen.x), y0 = std::max(r.y, screen.y);
+    const int x1 = std::min(r.x + r.w, screen.x + screen.w), y1 = std::min(r.y + r.h, screen.y + screen.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 // Points at the walking pet, finds it again after it moved on, and clicks it.
-bool clickShiba(const Rect& strip) {
+bool clickShiba(const Rect& stripRect) {
     auto centre = [](const Rect& r) { return std::to_string(r.x + r.w / 2) + " " + std::to_string(r.y + r.h / 2); };
     XSession x;
+    const Rect strip = onScreen(stripRect, x.screen());
     auto pet = petBox(x.grab(strip));
     if (!pet) return false;
     sh("xdotool mousemove " + centre(*pet) + " sleep 0.15");
@@ -173,6 +227,16 @@ std::string str(const Rect& r) {
 
 class WmMatrix : public DesktopTest {
 protected:
+    Wm wm;
+    // Rootless XWayland shows no screen to read: look at the strip's own
+    // pixels, and at the X stacking order, instead.
+    const bool readWindow_ = !env("WM_READ_WINDOW").empty();
+    xcb_window_t stripId_ = XCB_NONE;
+
+    Shot look(const Rect& strip) {
+        if (readWindow_) return wm.windowShot(stripId_, strip);
+        return x_->grab(onScreen(strip, x_->screen()));
+    }
     // One checked point: a gtest failure, and a line for the runner's table.
     void point(const std::string& name, bool ok, const std::string& detail = {}) {
         EXPECT_TRUE(ok) << name << ": " << detail;
@@ -211,16 +275,21 @@ protected:
     // Whether the pet shows in the strip, looked at a few times.
     bool petShows(const Rect& strip, int looks = 10) {
         for (int i = 0; i < looks; ++i) {
-            if (shibaPixels(x_->grab(strip)) > 100) return true;
+            if (shibaPixels(look(strip)) > 100) return true;
             sleepMs(100);
         }
         return false;
     }
-    // Clicks the pet (found by its colours, twice, as it walks).
-    bool clickOnPet(const Rect& strip, std::string* where = nullptr) {
+    // Points at the walking pet, finds it again after it moved on, and clicks
+    // it; tried twice.
+    bool clickOnPet(const Rect& strip) {
+        auto centre = [](const Rect& r) { return std::to_string(r.x + r.w / 2) + " " + std::to_string(r.y + r.h / 2); };
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (clickShiba(strip)) {
-                if (where) *where = "pet";
+            auto pet = petBox(look(strip));
+            if (pet) sh("xdotool mousemove " + centre(*pet) + " sleep 0.15");
+            if (pet) pet = petBox(look(strip));
+            if (pet) {
+                sh("xdotool mousemove " + centre(*pet) + " sleep 0.1 click 1");
                 return true;
             }
             sleepMs(200);
@@ -231,7 +300,6 @@ protected:
 
 // One app start under the running manager, every point in turn.
 TEST_F(WmMatrix, StripUnderTheWindowManager) {
-    Wm wm;
     const Rect screen = x_->screen();
     xcb_window_t userId = XCB_NONE;
     // The user's window: normal, focused, under the strip.
@@ -253,6 +321,7 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
               "QT_QPA_PLATFORM=" + env("WM_APP_QPA") + " said to be ignored in the trace");
     ASSERT_TRUE(found) << "no strip window\n" << pets->err();
     const xcb_window_t stripId = found->first;
+    stripId_ = stripId;
     const std::set<xcb_window_t> stripFamily = wm.withFrames(stripId);
     sleepMs(1200);  // managers settle, a first pack walks in
 
@@ -290,10 +359,13 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
     const auto [startOk, startText] = focusKept("start");
 
     // Clicks both ways: empty strip reaches the window below, a pet takes its click.
-    auto pet = petBox(x_->grab(strip));
+    auto pet = petBox(look(strip));
     bool throughOk = false, takenOk = false;
     std::string clickText;
-    if (pet) {
+    const bool clicks = wanted("click-through");
+    if (!clicks) {
+        clickText = "not tried";
+    } else if (pet) {
         const int emptyX = pet->x < screen.w / 2 ? screen.w - 240 : 240, emptyY = strip.y + 20;
         const std::string at = std::to_string(emptyX) + " " + std::to_string(emptyY);
         sh("xdotool mousemove " + at + " sleep 0.2 click 1");
@@ -310,13 +382,16 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
     }
     const auto [clickFocusOk, clickFocusText] = focusKept("after a click on the pet");
     point("focus", startOk && clickFocusOk, startText + "; " + clickFocusText);
-    point("click-through", throughOk && takenOk, clickText);
-    sh("xdotool mousemove 720 100");
+    if (clicks) {
+        point("click-through", throughOk && takenOk, clickText);
+        sh("xdotool mousemove 720 100");
+    }
 
     // Stacking: the user activates their window; the pets stay above it.
     user->writeLine("activate");
     sleepMs(700);
-    point("stacking", petShows(strip), "pet hidden by an activated normal window");
+    point("stacking", petShows(strip) && (!readWindow_ || wm.mappedAbove(stripId, userId)),
+          "pet hidden by an activated normal window");
 
     // A full-screen window covers the pets, and they come back when it goes.
     if (wanted("fullscreen")) {
@@ -326,15 +401,23 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
         full->writeLine("fullscreen");
         full->writeLine("activate");
         sleepMs(1000);
-        const Shot shot = x_->grab(strip);
-        int covered = 0;
-        for (const Rgb& p : shot.pixels) covered += p == blue;
-        const bool hidden = covered == strip.w * strip.h;
+        bool hidden = false;
+        std::string detail;
+        if (readWindow_) {
+            hidden = !wm.mappedAbove(stripId, fullId);
+            detail = "strip mapped above the full-screen window";
+        } else {
+            const Shot shot = x_->grab(onScreen(strip, screen));
+            int covered = 0;
+            for (const Rgb& p : shot.pixels) covered += p == blue;
+            hidden = covered == int(shot.pixels.size());
+            detail = std::to_string(int(shot.pixels.size()) - covered) + " strip pixels not covered";
+        }
         full->stop();
         sleepMs(700);
-        point("fullscreen", hidden && petShows(strip),
-              hidden ? "pets did not come back after the full-screen window left"
-                     : std::to_string(strip.w * strip.h - covered) + " strip pixels not covered");
+        const bool back = petShows(strip) && (!readWindow_ || wm.mappedAbove(stripId, userId));
+        point("fullscreen", hidden && back,
+              hidden ? "pets did not come back after the full-screen window left" : detail);
     }
 
     // The second workspace shows the pets too.
