@@ -92,6 +92,7 @@ EOF
     esac
     timing[$comp]=$((SECONDS - start))
     grep "^WMPOINT" "$work/test.log" >"$work/points" 2>/dev/null
+    grep "^WMPOINT.* FAIL" "$work/test.log" 2>/dev/null
     status=$(cat "$work/status" 2>/dev/null)
     case $status in
     0) result[$comp]=ok ;;
