@@ -431,6 +431,17 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
         sleepMs(300);
         point("workspace2", shows, mapped ? "pet not drawn on workspace 2" : "strip not mapped on workspace 2");
     }
+    // Something moves the strip anyway: it asks for its place again.
+    if (wanted("moved")) {
+        sh("xdotool windowmove " + std::to_string(stripId) + " 0 300");
+        Rect now{};
+        for (int waited = 0; waited < 2000; waited += 100) {
+            sleepMs(100);
+            if (const auto place = stripOf(pets->pid())) now = place->second;
+            if (now == strip) break;
+        }
+        point("moved", now == strip, "after a move to y 300: " + str(now) + " wanted " + str(strip));
+    }
     EXPECT_TRUE(pets->running()) << pets->err();
     if (::testing::Test::HasFailure()) std::printf("%s", pets->err().c_str());
 }
