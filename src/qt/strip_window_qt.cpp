@@ -115,9 +115,9 @@ QtStripWindow::QtStripWindow()
         QCoreApplication::instance()->installNativeEventFilter(exposeFilter_.get());
     }
     // Unmanaged, the strip keeps its own place in the stack, and its place on
-    // the screen where something moved it anyway.
-    // Managers set a window's states (full-screen) after moving it, and the
-    // root hears nothing of that: look once more when the burst has settled.
+    // the screen where something moved it anyway. Managers set a window's
+    // states (full-screen) after moving it, and the root hears nothing of
+    // that: look once more when the burst has settled.
     auto* settled = new QTimer(this);
     settled->setSingleShot(true);
     settled->setInterval(kStackSettleMs);
@@ -134,7 +134,7 @@ QtStripWindow::QtStripWindow()
             underFullScreen_ = covered;
             applyVisibility();
         }
-        if (isVisible() && geometry() != target_ && geometry() != target_ && placeRequests_ < kPlaceRequests) {
+        if (isVisible() && geometry() != target_ && placeRequests_ < kPlaceRequests) {
             ++placeRequests_;
             setGeometry(target_);
         }
