@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test deb bench bench-desktop fuzz backend mutate clean
+.PHONY: all deps configure build run test test-wayland deb bench bench-desktop fuzz backend mutate clean
 
 all: build
 
@@ -23,6 +23,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 900
+
+# The strip under headless mutter, kwin_wayland, sway and weston through their
+# XWayland, with the table of checks (also run by `make test`).
+test-wayland: build
+	tests/desktop/run_wayland_matrix.sh $(BUILD)/tests/desktop/test_wm_matrix
 
 # The Debian package (build/pawlane_<version>_<arch>.deb), from what `build` built.
 deb: build

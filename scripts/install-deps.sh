@@ -9,10 +9,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev libpq-dev postgresql curl nodejs npm
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
+  tint2 xfwm4 xfce4-panel kwin-x11 metacity mutter fluxbox icewm i3-wm awesome bspwm herbstluftwm
+  sway weston kwin-wayland xwayland
   libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-color-emoji oneko
-  xfce4-panel xfconf trayer sway waybar grim
+  xfconf trayer waybar grim
   dpkg-dev lintian desktop-file-utils appstream
 )
 

@@ -39,8 +39,17 @@ namespace pawlane {
 int runApplication(int argc, char** argv, const std::vector<std::string>& commandUrls, SocialLink* socialOverride,
                    bool showPets) {
     // Wayland sessions run us through XWayland: the strip needs X11's window
-    // stacking, shapes and global coordinates. The user's choice still wins.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    // stacking, input shapes and global coordinates, which no Wayland protocol
+    // gives a plain client. Many users export QT_QPA_PLATFORM=wayland for their
+    // other programs: with an X display at hand, it is not for us.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.startsWith("xcb")) {
+        if (!platform.isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+            stderrTrace().trace("QT_QPA_PLATFORM=" + platform.toStdString() +
+                                " ignored: the strip needs X11, so it runs on the X display " +
+                                qgetenv("DISPLAY").toStdString());
+        if (platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) {
         if (auto missing = missingXDisplay()) {
             std::fprintf(stderr, "%s\n", missing->c_str());

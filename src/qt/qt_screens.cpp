@@ -7,33 +7,45 @@
 
 #include <cmath>
 
+#include "qt/x11_desktop.h"
+
 namespace pawlane {
 namespace {
 
-// Qt's y of the primary screen's bottom edge: global y = this - Qt y.
-double primaryBottom() {
+// The program's coordinates start at the primary screen's bottom-left corner
+// wherever that lies among the monitors (a primary right of a laptop's screen
+// starts at Qt x 1440): pets, pointer and strip then agree without offsets.
+QPointF primaryBottomLeft() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return 0;
+    if (!screen) return {};
     const QRect g = screen->geometry();
-    return g.y() + g.height();
+    return QPointF(g.x(), g.y() + g.height());
+}
+double primaryBottom() { return primaryBottomLeft().y(); }
+double primaryLeft() { return primaryBottomLeft().x(); }
+
+bool same(const RectF& a, const RectF& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool same(const std::optional<ScreenGeometry>& a, const std::optional<ScreenGeometry>& b) {
+    if (!a || !b) return !a && !b;
+    return same(a->frame, b->frame) && same(a->visibleFrame, b->visibleFrame);
 }
 
 }  // namespace
 
 RectF globalFromQt(const QRect& r) {
-    return {double(r.x()), primaryBottom() - (r.y() + r.height()), double(r.width()), double(r.height())};
+    return {r.x() - primaryLeft(), primaryBottom() - (r.y() + r.height()), double(r.width()), double(r.height())};
 }
 
 QRect qtFromGlobal(const RectF& r) {
-    const int x = int(std::lround(r.x)), w = int(std::lround(r.w)), h = int(std::lround(r.h));
+    const int x = int(std::lround(r.x + primaryLeft())), w = int(std::lround(r.w)), h = int(std::lround(r.h));
     const int y = int(std::lround(primaryBottom() - (r.y + r.h)));
     return {x, y, w, h};
 }
 
-PointF globalFromQt(const QPointF& p) { return {p.x(), primaryBottom() - p.y()}; }
+PointF globalFromQt(const QPointF& p) { return {p.x() - primaryLeft(), primaryBottom() - p.y()}; }
 
 QPoint qtFromGlobal(const PointF& p) {
-    return {int(std::lround(p.x)), int(std::lround(primaryBottom() - p.y))};
+    return {int(std::lround(p.x + primaryLeft())), int(std::lround(primaryBottom() - p.y))};
 }
 
 QtScreens::QtScreens() {
@@ -46,6 +58,11 @@ QtScreens::QtScreens() {
     });
     connect(app, &QGuiApplication::screenRemoved, this, [this] { changed(); });
     connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { changed(); });
+    // Panels that come and go, or a work area that changes, without the
+    // screen's geometry changing: only a different answer is news.
+    x11::DesktopWatch::shared().onPanels([this] {
+        if (!same(primary(), lastPrimary_)) changed();
+    });
 }
 
 void QtScreens::watch(QScreen* screen) {
@@ -59,6 +76,7 @@ void QtScreens::changed() {
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
         pending_ = false;
+        lastPrimary_ = primary();
         for (const auto& fn : observers_) fn();
     });
 }
@@ -66,7 +84,17 @@ void QtScreens::changed() {
 std::optional<ScreenGeometry> QtScreens::primary() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    return ScreenGeometry{globalFromQt(screen->geometry()), globalFromQt(screen->availableGeometry())};
+    const QRect g = screen->geometry();
+    if (!x11::available()) return ScreenGeometry{globalFromQt(g), globalFromQt(screen->availableGeometry())};
+    // Qt's available geometry is unreliable here: it ignores struts where the
+    // manager publishes no work area (i3), and on several monitors it may
+    // keep the whole screen. Only the bottom edge matters to the strip.
+    const qreal dpr = screen->devicePixelRatio();
+    const QRect native(g.x(), g.y(), int(std::lround(g.width() * dpr)), int(std::lround(g.height() * dpr)));
+    QRect visible = g;
+    if (const auto top = x11::DesktopWatch::shared().bottomPanelTop(native))
+        visible.setBottom(int(std::floor(g.y() + (*top - g.y()) / dpr)) - 1);
+    return ScreenGeometry{globalFromQt(g), globalFromQt(visible)};
 }
 
 void QtScreens::observe(std::function<void()> fn) { observers_.push_back(std::move(fn)); }
@@ -86,7 +114,9 @@ PointF QtScreens::pointer() const {
         if (const auto native = pointerPoller_.latest()) {
             const QScreen* screen = QGuiApplication::primaryScreen();
             const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
-            lastPointer_ = globalFromQt(QPointF(native->x() / dpr, native->y() / dpr));
+            // Qt keeps each screen's top-left corner where it is in device pixels.
+            const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+            lastPointer_ = globalFromQt(origin + (QPointF(*native) - origin) / dpr);
         } else {
             lastPointer_ = globalFromQt(QPointF(QCursor::pos()));
         }

@@ -36,6 +36,7 @@ private:
 
     std::vector<std::function<void()>> observers_;
     bool pending_ = false;
+    std::optional<ScreenGeometry> lastPrimary_;
     mutable x11::PointerPoller pointerPoller_;
     mutable QElapsedTimer pointerRead_;
     mutable PointF lastPointer_;

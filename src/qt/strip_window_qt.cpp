@@ -5,12 +5,14 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
 #include "qt/layer_painter.h"
 #include "qt/qt_screens.h"
+#include "qt/x11_desktop.h"
 #include "qt/x11_native.h"
 
 namespace pawlane {
@@ -22,6 +24,9 @@ constexpr int kCompositorCheckMs = 3000;
 // Window managers map and reparent asynchronously: how long after a show or a
 // resize the frame is looked at.
 constexpr int kFrameSettleMs = 300;
+// How often the strip asks again for its place after something moved it.
+constexpr int kPlaceRequests = 3;
+constexpr int kStackSettleMs = 400;
 
 // A pet's layers report a handful of overlapping rectangles every tick (old
 // and new place of each): fold overlapping ones into their bounding box. A few
@@ -94,8 +99,8 @@ x11::WindowPainter* QtStripWindow::directPainter() {
 
 QtStripWindow::QtStripWindow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
-                           Qt::WindowTransparentForInput) {
+                           Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -109,9 +114,44 @@ QtStripWindow::QtStripWindow()
         exposeFilter_ = std::make_unique<ExposeFilter>(*this);
         QCoreApplication::instance()->installNativeEventFilter(exposeFilter_.get());
     }
+    // Unmanaged, the strip keeps its own place in the stack, and its place on
+    // the screen where something moved it anyway. Managers set a window's
+    // states (full-screen) after moving it, and the root hears nothing of
+    // that: look once more when the burst has settled.
+    auto* settled = new QTimer(this);
+    settled->setSingleShot(true);
+    settled->setInterval(kStackSettleMs);
+    auto keepPlace = [this] {
+        if (!windowHandle() || target_.isEmpty()) return;
+        // The strip's area in device pixels: screens keep their top-left corner.
+        const QScreen* screen = windowHandle()->screen();
+        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+        const qreal dpr = devicePixelRatioF();
+        const QRect area(origin + (target_.topLeft() - origin) * dpr, target_.size() * dpr);
+        const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area) ==
+                             x11::DesktopWatch::Stacking::UnderFullScreen;
+        if (covered != underFullScreen_) {
+            underFullScreen_ = covered;
+            applyVisibility();
+        }
+        if (isVisible() && geometry() != target_ && placeRequests_ < kPlaceRequests) {
+            ++placeRequests_;
+            setGeometry(target_);
+        }
+    };
+    connect(settled, &QTimer::timeout, this, keepPlace);
+    x11::DesktopWatch::shared().onStacking([keepPlace, settled] {
+        keepPlace();
+        settled->start();
+    });
 }
 
-PointF QtStripWindow::fromScreen(PointF p) const { return {p.x - frame_.x, p.y - frame_.y}; }
+PointF QtStripWindow::fromScreen(PointF p) const {
+    // Against where the window really is, which is not always where it was asked to be.
+    const QPoint q = qtFromGlobal(PointF{0, 0});
+    const QRect g = geometry();
+    return {p.x - (g.x() - q.x()), p.y - (q.y() - (g.y() + g.height()))};
+}
 
 PointF QtStripWindow::toStrip(const QPointF& p) const { return {p.x(), height() - p.y()}; }
 
@@ -144,6 +184,8 @@ void QtStripWindow::refreshFrame() {
     if (r.w <= 0 || r.h <= 0) return;  // no screen: keep what we have
     frame_ = r;
     const QRect target = qtFromGlobal(r);
+    target_ = target;
+    placeRequests_ = 0;
     if (geometry() != target) {
         setGeometry(target);
         syncFrameInputSoon();
@@ -253,10 +295,12 @@ void QtStripWindow::applyVisibility() {
 
 void QtStripWindow::applyVisibilityNow() {
     // Shaped with nothing painted, the window would be a black box: keep it unmapped.
-    const bool visible = wanted_ && !(shaped_ && !composited_ && mask_.isEmpty());
+    // A full-screen window (a video, a game) covers the pets.
+    const bool visible = wanted_ && !underFullScreen_ && !(shaped_ && !composited_ && mask_.isEmpty());
     if (visible == isVisible()) return;
     if (visible) {
         x11::markStickyAboveUnlisted(windowHandle());
+        x11::makeUnmanaged(windowHandle());
         show();
         applyInputFlag();
         syncFrameInputSoon();

@@ -69,6 +69,9 @@ private:
     std::function<RectF()> frameSource_;
     StripPointerHandler* handler_ = nullptr;
     RectF frame_;
+    QRect target_;
+    int placeRequests_ = 0;
+    bool underFullScreen_ = false;
     QRegion mask_;
     bool shaped_ = false;
     bool composited_ = false;

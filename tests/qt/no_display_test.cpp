@@ -74,8 +74,11 @@ TEST(NoDisplay, OneLineAndExitStatusOne) {
         {.name = "DISPLAY unset", .env = {}, .says = "pawlane: no X display (DISPLAY is not set)"},
         {.name = "DISPLAY names no server", .env = {"DISPLAY=:4711"},
          .says = "pawlane: cannot open the X display \":4711\""},
-        {.name = "a platform plugin that is not there", .env = {"QT_QPA_PLATFORM=nonesuch", "DISPLAY=:4711"},
+        {.name = "a platform plugin that is not there", .env = {"QT_QPA_PLATFORM=nonesuch"},
          .says = "pawlane: the Qt platform \"nonesuch\" cannot start"},
+        // With an X display named, the strip runs on it whatever platform is exported.
+        {.name = "another platform exported", .env = {"QT_QPA_PLATFORM=wayland", "DISPLAY=:4711"},
+         .says = "pawlane: cannot open the X display \":4711\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> env = base;
