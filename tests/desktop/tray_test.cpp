@@ -51,14 +51,15 @@ std::vector<Rect> popups() {
         xcb_disconnect(c);
         return out;
     }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t root = screen->root;
     if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
         const xcb_window_t* kids = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
             auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, kids[i]), nullptr);
             if (a && g && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE && g->width > 40 &&
-                g->height > 40)
+                g->height > 40 && g->width < screen->width_in_pixels)  // the pets' strip is unmanaged too
                 out.push_back(Rect{g->x, g->y, g->width, g->height});
             free(a);
             free(g);
