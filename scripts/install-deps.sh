@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev libpq-dev postgresql curl
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
-  libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
+  libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core oneko
   dpkg-dev lintian desktop-file-utils appstream
