@@ -270,11 +270,10 @@ void QtStripWindow::repaintRegion(const QRegion& region) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintLayers(p, root_, region.boundingRect(), surface_.height(), dpr_, caches_);
     }
-    // The server may show the window between any two of our requests: pixels
-    // about to be cleared leave the shape before, new ones join it after.
-    const bool reshape = shaped_ && !composited_;
-    const QRegion nextMask = reshape ? maskAfter(device) : QRegion();
-    if (reshape && !mask_.subtracted(nextMask).isEmpty()) showOnly(mask_.intersected(nextMask));
+    // Shaped before the pixels go out: X keeps no pixels outside a window's
+    // shape, so pixels put there first would be lost and the shape, grown
+    // after them, would show black until the exposure is answered.
+    if (shaped_ && !composited_) showOnly(maskAfter(device));
     // Painted now rather than at the next update request: one tick, one paint
     // and flush, without another trip round the event loop.
     if (isVisible()) {
@@ -286,7 +285,6 @@ void QtStripWindow::repaintRegion(const QRegion& region) {
             repaint(region);
         }
     }
-    if (reshape) showOnly(nextMask);
 }
 
 void QtStripWindow::paintEvent(QPaintEvent* event) {
