@@ -122,10 +122,11 @@ protected:
                     else if (!among(ball, p))
                         ++blended;
                 }
-            EXPECT_EQ(blackPixels, 0) << what << ", look " << look;
-            EXPECT_EQ(blended, 0) << what << ", look " << look << ": colours that are not the pet's";
-            EXPECT_GT(petPixels, 100 * dpr() * dpr()) << what << ", look " << look << ": no pet in the strip";
-            if (blackPixels || blended || petPixels <= 100 * dpr() * dpr()) {
+            const bool clean = blackPixels == 0 && blended == 0 && petPixels > 100 * dpr() * dpr();
+            EXPECT_TRUE(clean) << what << ", look " << look << ": " << blackPixels << " black pixels, " << blended
+                               << " not the pet's colours where it stands, " << petPixels << " of the pet's";
+            if (!clean) {
+                // And the next few: whether it lasts or only flashed.
                 shot.save(dir_ + "/look-" + std::to_string(looks_++) + ".ppm");
                 for (int more = 0; more < 3; ++more) x_->grab(strip_).save(dir_ + "/after-" + std::to_string(more) + ".ppm");
                 return;
@@ -196,6 +197,8 @@ protected:
     int looks_ = 0;
 };
 
+// The double-click comes last in each run: while its ball is out, another
+// double-click is only a click.
 TEST_P(ShapeScaleTest, WithoutACompositorAndWhenOneStarts) {
     startPet();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
