@@ -185,8 +185,12 @@ void QtStripWindow::resyncPlacement() {
     x11::keepExactSize(windowHandle(), buffer_.size());
     placement_ = x11::placementOf(windowHandle());
     const auto id = static_cast<xcb_window_t>(winId());
-    if (placement_ && placement_->topLevel != id && !composited_)
-        x11::setBoundingShape(placement_->topLevel, mask_, placement_->offsetInTopLevel);
+    if (placement_ && placement_->topLevel != id) {
+        // A frame around a translucent window is black underneath (openbox):
+        // where the shape grows, that black showed until our pixels got there.
+        x11::keepScreenBehind(placement_->topLevel);
+        if (!composited_) x11::setBoundingShape(placement_->topLevel, mask_, placement_->offsetInTopLevel);
+    }
     if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, buffer_.size()), placement_->topLevel);
     applyInputRegion(true);
 }

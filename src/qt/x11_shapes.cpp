@@ -25,9 +25,10 @@ void setShape(xcb_shape_kind_t kind, xcb_window_t window, const QRegion& region,
     if (!c || window == XCB_NONE) return;
     const std::vector<xcb_rectangle_t> rects = rectanglesOf(region);
     // QRegion keeps its rectangles in y-x bands, which lets the server skip sorting.
+    // Not flushed: sent with the frame's pixels, in one go, the server takes
+    // them all before it updates the screen.
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_YX_BANDED, window, std::int16_t(offset.x()),
                          std::int16_t(offset.y()), std::uint32_t(rects.size()), rects.data());
-    xcb_flush(c);
 }
 
 }  // namespace
@@ -67,6 +68,14 @@ std::optional<Placement> placementOf(QWindow* window) {
     p.offsetInTopLevel = QPoint(inTop->dst_x, inTop->dst_y);
     p.onRoot = QPoint(onRoot->dst_x, onRoot->dst_y);
     return p;
+}
+
+void keepScreenBehind(xcb_window_t window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == XCB_NONE) return;
+    const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP, &none);
+    xcb_flush(c);
 }
 
 void keepExactSize(QWindow* window, QSize devicePixels) {

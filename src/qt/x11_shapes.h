@@ -13,7 +13,8 @@
 namespace pawlane::x11 {
 
 // The bounding shape: what of the window is shown at all (and where it can
-// take input). Nothing clears it, showing the whole window.
+// take input). Nothing clears it, showing the whole window. Shapes are not
+// flushed: they leave with the next frame's pixels or Qt's next flush.
 void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
 void clearBoundingShape(xcb_window_t window);
 // The input shape: where clicks land on the window, within its bounding
@@ -32,6 +33,9 @@ struct Placement {
 // Asks the server (round trips): call when the manager may have moved or
 // framed the window, not every tick.
 std::optional<Placement> placementOf(QWindow* window);
+// Newly shown parts of the window keep what was on the screen until it
+// draws them, instead of being filled with its background colour first.
+void keepScreenBehind(xcb_window_t window);
 // Qt gives the window manager size steps of its device scale rounded to whole
 // pixels (2 at 1.5), so a managed window 135 pixels high is cut to 134. Takes
 // the steps out of the size hints and, when the window is another size than
