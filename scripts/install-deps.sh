@@ -7,16 +7,21 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libplist-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev libpq-dev postgresql curl nodejs npm
+  libcpp-httplib-dev libpq-dev postgresql curl
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
   tint2 xfwm4 xfce4-panel kwin-x11 metacity mutter fluxbox icewm i3-wm awesome bspwm herbstluftwm
   sway weston kwin-wayland xwayland
-  libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev
+  libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-color-emoji oneko
   xfconf trayer waybar grim
   dpkg-dev lintian desktop-file-utils appstream
 )
+
+# Node for the client compatibility suite: Debian's own unless a node (with its
+# npm, as NodeSource ships it) is already there; Debian's npm would conflict with it.
+command -v node >/dev/null || PACKAGES+=(nodejs)
+command -v npm >/dev/null || PACKAGES+=(npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,6 +5,13 @@
 #include "sprites/catalogue.h"
 
 namespace pawlane {
+namespace {
+
+// A pet's hit rectangle in strip coordinates: its sprite and 8 points of
+// headroom, from the floor.
+RectF hitRect(const Pet& pet) { return {pet.x, 0, pet.spriteWidth(), pet.spriteHeight() + 8}; }
+
+}  // namespace
 
 World::World(const WorldDeps& deps) : deps_(deps), stripView_(*this) {}
 
@@ -23,9 +30,8 @@ bool World::hasPet(const Pet* pet) const {
 
 std::shared_ptr<Pet> World::petAt(PointF p) const {
     for (auto it = pets.rbegin(); it != pets.rend(); ++it) {
-        const Pet& pet = **it;
-        if (p.x >= pet.x && p.x < pet.x + pet.spriteWidth() && p.y >= 0 && p.y < pet.spriteHeight() + 8)
-            return *it;
+        const RectF r = hitRect(**it);
+        if (p.x >= r.x && p.x < r.x + r.w && p.y >= r.y && p.y < r.y + r.h) return *it;
     }
     return nullptr;
 }
@@ -72,6 +78,12 @@ void World::tick() {
         pet->tick(kFrame, now, range.minX, range.maxX, paused, mouseX, pointer.x);
         pet->syncNameTag(pet.get() == hovered_);
     }
+    // Where the pets stand now: the window can take a click there before the
+    // next tick notices the pointer over a pet.
+    std::vector<RectF> hitAreas;
+    hitAreas.reserve(pets.size());
+    for (const auto& pet : pets) hitAreas.push_back(hitRect(*pet));
+    deps_.strip.setHitAreas(hitAreas);
     deps_.strip.commit();
 }
 

@@ -2,6 +2,8 @@
 // What the world reads of the desktop and does to its strip window.
 // Global screen coordinates: points, origin at the bottom-left of the
 // primary screen, y upward.
+#include <vector>
+
 #include "platform/geometry.h"
 #include "platform/layer.h"
 
@@ -24,6 +26,9 @@ public:
     virtual PointF fromScreen(PointF screenPoint) const = 0;
     // False lets clicks fall through to whatever lies below the strip.
     virtual void setTakesClicks(bool on) = 0;
+    // The pets' hit rectangles in strip coordinates, after every tick: a
+    // window system that routes clicks by region takes them exactly there.
+    virtual void setHitAreas(const std::vector<RectF>& areas) { (void)areas; }
     // Lays the window out again on the current strip rectangle and redraws it,
     // so a new pet size takes effect.
     virtual void refreshFrame() = 0;

@@ -14,13 +14,8 @@ QImage borrow(const Image& image) {
                   QImage::Format_RGBA8888_Premultiplied);
 }
 
-// Whole-pixel rectangles (at device scale 1) can use the cache.
-bool wholePixels(const QRectF& r, qreal dpr) {
-    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-    return dpr == 1 && whole(r.width()) && whole(r.height());
-}
-
-void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, PaintCaches& caches) {
+// The painter works in points, scaled to the device; `dpr` device pixels a point.
+void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, qreal dpr, PaintCaches& caches) {
     switch (layer.kind()) {
     case Layer::Kind::Plain:
         return;
@@ -28,10 +23,15 @@ void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, PaintCaches& 
         const auto& image = static_cast<const ImageLayer&>(layer);
         const Image& contents = image.contents();
         if (contents.isNull()) return;
-        if (image.nearestFilter() && wholePixels(rect, p.device()->devicePixelRatioF())) {
-            const QSize size(int(std::lround(rect.width())), int(std::lround(rect.height())));
-            p.drawImage(QPoint(int(std::lround(rect.x())), int(std::lround(rect.y()))),
-                        caches.sprites.get(contents, size, layer.mirrored()));
+        if (image.nearestFilter()) {
+            // Magnified once per size, then copied to whole device pixels:
+            // pixel art stays crisp at any scale.
+            const QRect device = spriteDevicePixels(rect, dpr);
+            if (device.isEmpty()) return;
+            p.save();
+            p.resetTransform();
+            p.drawImage(device.topLeft(), caches.sprites.get(contents, device.size(), layer.mirrored()));
+            p.restore();
             return;
         }
         // Borrows the pixels; the layer keeps them alive while we paint.
@@ -62,9 +62,10 @@ void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, PaintCaches& 
         p.setClipRect(rect, Qt::IntersectClip);
         p.setFont(font);
         p.setPen(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)));
-        // Centred in the bounds, on whole pixels so glyphs stay crisp.
-        p.drawStaticText(QPointF(std::round(rect.center().x() - size.width() / 2),
-                                 std::round(rect.center().y() - size.height() / 2)),
+        // Centred in the bounds, on whole device pixels so glyphs stay crisp.
+        auto snapped = [dpr](double v) { return std::round(v * dpr) / dpr; };
+        p.drawStaticText(QPointF(snapped(rect.center().x() - size.width() / 2),
+                                 snapped(rect.center().y() - size.height() / 2)),
                          laidOut);
         p.restore();
         return;
@@ -72,7 +73,7 @@ void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, PaintCaches& 
     }
 }
 
-void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height, double opacity,
+void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height, qreal dpr, double opacity,
                PaintCaches& caches) {
     if (layer.hidden()) return;
     opacity *= layer.opacity();
@@ -80,9 +81,9 @@ void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height
     const RectF frame = layer.frameInRoot();
     if (frame.w > 0 && frame.h > 0 && touchedPixels(frame, height).intersects(area)) {
         p.setOpacity(opacity);
-        paintOne(p, layer, toSurface(frame, height), caches);
+        paintOne(p, layer, toSurface(frame, height), dpr, caches);
     }
-    for (const Layer* child : layer.sublayers()) paintTree(p, *child, area, height, opacity, caches);
+    for (const Layer* child : layer.sublayers()) paintTree(p, *child, area, height, dpr, opacity, caches);
 }
 
 }  // namespace
@@ -123,18 +124,35 @@ QRect touchedPixels(const RectF& r, double height) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void paintLayers(QPainter& painter, const Layer& root, const QRect& area, double height, PaintCaches& caches) {
+QRect devicePixels(const QRectF& points, qreal dpr) {
+    const int x0 = int(std::floor(points.left() * dpr)), y0 = int(std::floor(points.top() * dpr));
+    const int x1 = int(std::ceil(points.right() * dpr)), y1 = int(std::ceil(points.bottom() * dpr));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+QRegion devicePixels(const QRegion& points, qreal dpr) {
+    if (dpr == 1) return points;
+    QRegion device;
+    for (const QRect& r : points) device += devicePixels(QRectF(r), dpr);
+    return device;
+}
+
+QRect spriteDevicePixels(const QRectF& points, qreal dpr) {
+    const int w = int(std::lround(points.width() * dpr)), h = int(std::lround(points.height() * dpr));
+    const int x = int(std::lround(points.left() * dpr)), bottom = int(std::lround(points.bottom() * dpr));
+    return {x, bottom - h, w, h};
+}
+
+void paintLayers(QPainter& painter, const Layer& root, const QRect& area, double height, qreal dpr,
+                 PaintCaches& caches) {
     painter.save();
-    for (const Layer* child : root.sublayers()) paintTree(painter, *child, area, height, 1.0, caches);
+    painter.scale(dpr, dpr);
+    for (const Layer* child : root.sublayers()) paintTree(painter, *child, area, height, dpr, 1.0, caches);
     painter.restore();
 }
 
-// The painted (non-transparent) pixels of `area`, in logical pixels.
-QRegion opaquePixels(const QImage& image, const QRect& area) {
-    const qreal dpr = image.devicePixelRatio();
-    const QRect device = QRect(int(area.x() * dpr), int(area.y() * dpr), int(std::ceil(area.width() * dpr)),
-                               int(std::ceil(area.height() * dpr)))
-                             .intersected(image.rect());
+QRegion opaquePixels(const QImage& image, const QRect& area, int minAlpha) {
+    const QRect device = area.intersected(image.rect());
     // Runs of painted pixels row by row. A row with the same runs as the one
     // above only makes that band taller: sprites are drawn at an integer
     // scale, so this sends the X server a third of the rectangles or fewer.
@@ -145,10 +163,10 @@ QRegion opaquePixels(const QImage& image, const QRect& area) {
         const qsizetype rowStart = rows.size();
         int x = device.left();
         while (x <= device.right()) {
-            while (x <= device.right() && qAlpha(line[x]) == 0) ++x;
+            while (x <= device.right() && qAlpha(line[x]) < minAlpha) ++x;
             if (x > device.right()) break;
             const int start = x;
-            while (x <= device.right() && qAlpha(line[x]) != 0) ++x;
+            while (x <= device.right() && qAlpha(line[x]) >= minAlpha) ++x;
             rows.append(QRect(start, y, x - start, 1));
         }
         const qsizetype count = rows.size() - rowStart;
@@ -163,17 +181,9 @@ QRegion opaquePixels(const QImage& image, const QRect& area) {
             bandStart = rowStart;
         }
     }
+    // Rows top to bottom, runs left to right: already banded as QRegion wants.
     QRegion region;
-    if (dpr == 1) {
-        // Rows top to bottom, runs left to right: already banded as QRegion wants.
-        region.setRects(rows.constData(), int(rows.size()));
-        return region;
-    }
-    for (const QRect& r : rows) {
-        const int x0 = int(std::floor(r.x() / dpr)), x1 = int(std::ceil((r.x() + r.width()) / dpr));
-        const int y0 = int(std::floor(r.y() / dpr)), y1 = int(std::ceil((r.y() + r.height()) / dpr));
-        region += QRect(x0, y0, x1 - x0, y1 - y0);
-    }
+    region.setRects(rows.constData(), int(rows.size()));
     return region;
 }
 

@@ -56,11 +56,19 @@ struct PaintCaches {
 QRectF toSurface(const RectF& r, double height);
 // The whole pixels a layer rectangle touches, with a pixel of margin for text edges.
 QRect touchedPixels(const RectF& r, double height);
+// Every device pixel that a rectangle of points touches, `dpr` device pixels a point.
+QRect devicePixels(const QRectF& points, qreal dpr);
+QRegion devicePixels(const QRegion& points, qreal dpr);
+// Where a pixel-art sprite lands on the device: whole pixels, its size the
+// same wherever it stands, its bottom edge where the layer's is.
+QRect spriteDevicePixels(const QRectF& points, qreal dpr);
 
-// Paints every visible layer under root that meets `area` (surface coordinates).
-void paintLayers(QPainter& painter, const Layer& root, const QRect& area, double height, PaintCaches& caches);
-// The painted (non-transparent) pixels of `image` within `area`, in logical
-// pixels: what a shaped window without a compositor must show.
-QRegion opaquePixels(const QImage& image, const QRect& area);
+// Paints every visible layer under root that meets `area` (surface
+// coordinates, in points) onto a surface of device pixels, `dpr` a point.
+void paintLayers(QPainter& painter, const Layer& root, const QRect& area, double height, qreal dpr,
+                 PaintCaches& caches);
+// The pixels of `image` within `area` at least `minAlpha` opaque, in the
+// image's own pixels: what a shaped window without a compositor shows.
+QRegion opaquePixels(const QImage& image, const QRect& area, int minAlpha = 1);
 
 }  // namespace pawlane

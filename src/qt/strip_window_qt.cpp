@@ -18,9 +18,12 @@
 namespace pawlane {
 namespace {
 
-// How often to look whether a compositing manager came or went, and to give
-// the window manager's frame our input shape again in case it reset it.
-constexpr int kCompositorCheckMs = 3000;
+// How often to look again where the window manager keeps the strip, and to
+// give its frame our input shape again in case it reset it.
+constexpr int kPlacementCheckMs = 3000;
+// Without a compositor a pixel is shown or not: fainter ones (the edges of
+// text, a fading emote) would show darkened towards black, so they are left out.
+constexpr int kShownAlpha = 128;
 // Window managers map and reparent asynchronously: how long after a show or a
 // resize the frame is looked at.
 constexpr int kFrameSettleMs = 300;
@@ -56,13 +59,25 @@ std::vector<QRect> mergedDamage(std::vector<QRect> rects) {
 
 }  // namespace
 
-// Expose events of the strip are answered from the buffer, drawn straight to
-// the window: Qt's backing store is not kept up to date and must not flush.
-class QtStripWindow::ExposeFilter final : public QAbstractNativeEventFilter {
+// The strip's X events that Qt has no word for: exposures answered from the
+// buffer, drawn straight to the window (Qt's backing store is not kept up to
+// date and must not flush); the compositor coming and going; the catcher's clicks.
+class QtStripWindow::NativeFilter final : public QAbstractNativeEventFilter {
 public:
-    explicit ExposeFilter(QtStripWindow& strip) : strip_(strip) {}
+    explicit NativeFilter(QtStripWindow& strip) : strip_(strip) {}
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t" || !strip_.directPainter()) return false;
+        if (type != "xcb_generic_event_t") return false;
+        if (const auto running = strip_.compositorWatch_.changeIn(message)) {
+            strip_.compositorChanged(*running);
+            return false;  // Qt follows the compositor too
+        }
+        if (strip_.catcher_) {
+            if (const auto event = strip_.catcher_->eventIn(message)) {
+                strip_.catcherEvent(*event);
+                return true;
+            }
+        }
+        if (!strip_.directPainter()) return false;
         QRect area;
         bool more = false;
         if (!x11::isExposeOf(message, strip_.windowHandle(), &area, &more)) return false;
@@ -83,7 +98,7 @@ private:
 };
 
 QtStripWindow::~QtStripWindow() {
-    if (exposeFilter_) QCoreApplication::instance()->removeNativeEventFilter(exposeFilter_.get());
+    if (nativeFilter_) QCoreApplication::instance()->removeNativeEventFilter(nativeFilter_.get());
 }
 
 x11::WindowPainter* QtStripWindow::directPainter() {
@@ -108,11 +123,14 @@ QtStripWindow::QtStripWindow()
     setWindowTitle(QStringLiteral("Pawlane"));
     winId();  // the native window exists from here on, unmapped
     shaped_ = x11::available();
-    composited_ = x11::compositorRunning();
-    lastCompositorCheck_.start();
-    if (directPainter()) {
-        exposeFilter_ = std::make_unique<ExposeFilter>(*this);
-        QCoreApplication::instance()->installNativeEventFilter(exposeFilter_.get());
+    composited_ = compositorWatch_.running();
+    lastPlacementCheck_.start();
+    directPainter();
+    if (shaped_) {
+        catcher_ = x11::ClickCatcher::create();
+        applyInputRegion(true);
+        nativeFilter_ = std::make_unique<NativeFilter>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(nativeFilter_.get());
     }
     // Unmanaged, the strip keeps its own place in the stack, and its place on
     // the screen where something moved it anyway. Managers set a window's
@@ -153,12 +171,14 @@ PointF QtStripWindow::fromScreen(PointF p) const {
     return {p.x - (g.x() - q.x()), p.y - (q.y() - (g.y() + g.height()))};
 }
 
-PointF QtStripWindow::toStrip(const QPointF& p) const { return {p.x(), height() - p.y()}; }
+PointF QtStripWindow::toStrip(const QPointF& p) const { return {p.x(), surface_.height() - p.y()}; }
 
 void QtStripWindow::setTakesClicks(bool on) {
     if (takesClicks_ == on) return;
     takesClicks_ = on;
-    applyInputFlag();
+    // On X11 the input shape follows the hit areas themselves, and a gesture
+    // keeps the pointer by the press's own grab: nothing to switch.
+    if (!shaped_) applyInputFlag();
 }
 
 void QtStripWindow::applyInputFlag() {
@@ -166,7 +186,53 @@ void QtStripWindow::applyInputFlag() {
     QWindow* w = windowHandle();
     if (!w) return;
     w->setFlag(Qt::WindowTransparentForInput, !takesClicks_);
-    if (isVisible()) x11::mirrorInputShapeToFrame(w);
+}
+
+void QtStripWindow::setHitAreas(const std::vector<RectF>& areas) {
+    hitAreas_ = areas;
+    if (!shaped_) return;
+    QRegion region;
+    for (const RectF& area : hitAreas_) region += devicePixels(toSurface(area, surface_.height()), dpr_);
+    region &= QRect(QPoint(0, 0), buffer_.size());
+    if (region == hitRegion_) return;
+    hitRegion_ = region;
+    applyInputRegion();
+}
+
+void QtStripWindow::applyInputRegion(bool force) {
+    if (!shaped_) return;
+    const auto id = static_cast<xcb_window_t>(winId());
+    // Without a compositor the bounding shape (the painted pixels) would clip
+    // the window's input: the catcher over it takes the clicks instead.
+    const QRegion strip = composited_ ? hitRegion_ : QRegion();
+    if (force || stripInputSent_ != strip) {
+        stripInputSent_ = strip;
+        x11::setInputShape(id, strip);
+        // Some window managers (openbox) keep their frame taking every click
+        // however the client shapes its input.
+        if (placement_ && placement_->topLevel != id)
+            x11::setInputShape(placement_->topLevel, strip, placement_->offsetInTopLevel);
+    }
+    if (catcher_) {
+        catcher_->setRegion(composited_ ? QRegion() : hitRegion_);
+        catcher_->setShown(!composited_ && isVisible() && placement_.has_value());
+    }
+}
+
+void QtStripWindow::resyncPlacement() {
+    lastPlacementCheck_.restart();
+    if (!shaped_ || !isVisible()) return;
+    x11::keepExactSize(windowHandle(), buffer_.size());
+    placement_ = x11::placementOf(windowHandle());
+    const auto id = static_cast<xcb_window_t>(winId());
+    if (placement_ && placement_->topLevel != id) {
+        // A frame around a translucent window is black underneath (openbox):
+        // where the shape grows, that black showed until our pixels got there.
+        x11::keepScreenBehind(placement_->topLevel);
+        if (!composited_) x11::setBoundingShape(placement_->topLevel, mask_, placement_->offsetInTopLevel);
+    }
+    if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, buffer_.size()), placement_->topLevel);
+    applyInputRegion(true);
 }
 
 void QtStripWindow::syncFrameInputSoon() {
@@ -174,8 +240,23 @@ void QtStripWindow::syncFrameInputSoon() {
     frameSyncPending_ = true;
     QTimer::singleShot(kFrameSettleMs, this, [this] {
         frameSyncPending_ = false;
-        if (isVisible()) x11::mirrorInputShapeToFrame(windowHandle());
+        resyncPlacement();
     });
+}
+
+void QtStripWindow::compositorChanged(bool running) {
+    if (running == composited_) return;
+    composited_ = running;
+    mask_ = QRegion();
+    const auto id = static_cast<xcb_window_t>(winId());
+    if (composited_) {
+        x11::clearBoundingShape(id);
+        if (placement_ && placement_->topLevel != id) x11::clearBoundingShape(placement_->topLevel);
+    } else {
+        showOnly(maskAfter(QRect(QPoint(0, 0), buffer_.size())));
+    }
+    applyInputRegion();
+    applyVisibility();
 }
 
 void QtStripWindow::refreshFrame() {
@@ -191,91 +272,96 @@ void QtStripWindow::refreshFrame() {
         syncFrameInputSoon();
     }
     const qreal dpr = devicePixelRatioF();
+    // Every device pixel of the window, the last row and column included.
     const QSize pixels(int(std::ceil(target.width() * dpr)), int(std::ceil(target.height() * dpr)));
-    if (buffer_.size() != pixels || buffer_.devicePixelRatio() != dpr) {
+    // Laid out on the strip asked for, whatever size the manager gives the
+    // window meanwhile: pixels painted on one height and cleared on another
+    // would stay behind.
+    surface_ = QRect(QPoint(0, 0), target.size());
+    if (buffer_.size() != pixels || dpr_ != dpr) {
+        dpr_ = dpr;
         x11::WindowPainter* direct = directPainter();
         buffer_ = QImage();  // before the painter lets go of its memory
         buffer_ = direct ? direct->surface(pixels) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        buffer_.setDevicePixelRatio(dpr);
         buffer_.fill(Qt::transparent);
         mask_ = QRegion();
+        hitRegion_ = QRegion();
     }
     root_.clearDamage();
-    repaintRegion(QRegion(rect()));
+    repaintRegion(QRegion(surface_));
+    setHitAreas(hitAreas_);
 }
 
 void QtStripWindow::commit() {
-    if (shaped_ && lastCompositorCheck_.elapsed() > kCompositorCheckMs) {
-        lastCompositorCheck_.restart();
-        const bool composited = x11::compositorRunning();
-        if (composited != composited_) {
-            composited_ = composited;
-            mask_ = QRegion();
-            if (composited_ && windowHandle()) windowHandle()->setMask(QRegion());
-            updateMask(QRegion(rect()));
-        }
-        if (isVisible()) x11::mirrorInputShapeToFrame(windowHandle());
-    }
+    if (shaped_ && lastPlacementCheck_.elapsed() > kPlacementCheckMs) resyncPlacement();
     if (!root_.hasDamage()) return;
     std::vector<QRect> rects;
-    const double h = height();
+    const double h = surface_.height();
     for (const RectF* r = root_.damageBegin(); r != root_.damageEnd(); ++r) rects.push_back(touchedPixels(*r, h));
     root_.clearDamage();
     QRegion region;
     for (const QRect& r : mergedDamage(std::move(rects))) region += r;
-    repaintRegion(region.intersected(rect()));
+    repaintRegion(region.intersected(surface_));
 }
 
 void QtStripWindow::repaintRegion(const QRegion& region) {
     if (region.isEmpty() || buffer_.isNull()) return;
+    const QRegion device = devicePixels(region, dpr_).intersected(buffer_.rect());
     if (painter_) painter_->waitUntilRead();
     {
         QPainter p(&buffer_);
-        p.setClipRegion(region);
+        p.setClipRegion(device);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : region) p.fillRect(r, Qt::transparent);
+        for (const QRect& r : device) p.fillRect(r, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        paintLayers(p, root_, region.boundingRect(), height(), caches_);
+        paintLayers(p, root_, region.boundingRect(), surface_.height(), dpr_, caches_);
     }
+    // Shaped before the pixels go out: X keeps no pixels outside a window's
+    // shape, so pixels put there first would be lost and the shape, grown
+    // after them, would show black until the exposure is answered.
+    if (shaped_ && !composited_) showOnly(maskAfter(device));
     // Painted now rather than at the next update request: one tick, one paint
     // and flush, without another trip round the event loop.
     if (isVisible()) {
         x11::WindowPainter* direct = directPainter();
         if (direct && windowHandle()->isExposed()) {
-            const qreal dpr = buffer_.devicePixelRatio();
-            for (const QRect& r : region)
-                direct->put(buffer_, QRect(int(r.x() * dpr), int(r.y() * dpr), int(std::ceil(r.width() * dpr)),
-                                           int(std::ceil(r.height() * dpr))));
+            for (const QRect& r : device) direct->put(buffer_, r);
             direct->endFrame();
         } else {
             repaint(region);
         }
     }
-    if (shaped_) updateMask(region);
 }
 
 void QtStripWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    const qreal dpr = buffer_.devicePixelRatio();
     for (const QRect& r : event->region()) {
-        const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
+        const QRectF source(r.x() * dpr_, r.y() * dpr_, r.width() * dpr_, r.height() * dpr_);
         p.drawImage(QRectF(r), buffer_, source);
     }
 }
 
-void QtStripWindow::updateMask(const QRegion& changed) {
+QRegion QtStripWindow::maskAfter(const QRegion& changed) const {
+    QRegion next = mask_.subtracted(changed);
+    for (const QRect& r : changed) next += opaquePixels(buffer_, r, kShownAlpha);
+    return next;
+}
+
+void QtStripWindow::showOnly(const QRegion& mask) {
     // A compositor shows the transparent pixels as they are: no shape needed,
     // and reshaping would only make it repaint the whole strip.
-    if (composited_) return;
-    QRegion next = mask_.subtracted(changed);
-    for (const QRect& r : changed) next += opaquePixels(buffer_, r);
-    if (next == mask_) return;
-    mask_ = next;
-    // An empty mask would mean "no shape" to Qt, which shows the whole window.
-    // On the native window, not the widget: a widget mask would also clip
-    // every later paint against these many rectangles.
-    if (!mask_.isEmpty() && windowHandle()) windowHandle()->setMask(mask_);
+    if (composited_ || mask == mask_) return;
+    mask_ = mask;
+    // In device pixels on the native window: a region in points would be
+    // rounded out to device pixels nothing paints, which show black.
+    const auto id = static_cast<xcb_window_t>(winId());
+    x11::setBoundingShape(id, mask_);
+    // The manager's frame copies the shape when it gets round to it, and
+    // meanwhile shows its own black where the pet just was: given it here
+    // too, in step with the pixels.
+    if (placement_ && placement_->topLevel != id)
+        x11::setBoundingShape(placement_->topLevel, mask_, placement_->offsetInTopLevel);
     applyVisibility();
 }
 
@@ -302,17 +388,22 @@ void QtStripWindow::applyVisibilityNow() {
         x11::markStickyAboveUnlisted(windowHandle());
         x11::makeUnmanaged(windowHandle());
         show();
-        applyInputFlag();
+        // Where it was asked to stand for now, and again once the manager has framed it.
+        if (shaped_)
+            resyncPlacement();
+        else
+            applyInputFlag();
         syncFrameInputSoon();
     } else {
         hide();
+        placement_.reset();
+        applyInputRegion();
     }
 }
 
-void QtStripWindow::press(QMouseEvent* event) {
+void QtStripWindow::press(const QPointF& at) {
     const auto interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     const int distance = QGuiApplication::styleHints()->startDragDistance();
-    const QPointF at = event->position();
     const bool continues = clickCount_ > 0 && lastPress_.isValid() && lastPress_.elapsed() <= interval &&
                            (at - lastPressAt_).manhattanLength() <= distance;
     clickCount_ = continues ? clickCount_ + 1 : 1;
@@ -321,17 +412,38 @@ void QtStripWindow::press(QMouseEvent* event) {
     if (handler_) handler_->mouseDown(toStrip(at), clickCount_);
 }
 
+void QtStripWindow::catcherEvent(const x11::ClickCatcher::Event& event) {
+    const QPointF at(event.at.x() / dpr_, event.at.y() / dpr_);
+    using Kind = x11::ClickCatcher::Event::Kind;
+    switch (event.kind) {
+    case Kind::Press:
+        if (event.button == 3 && handler_) handler_->contextMenu(globalFromQt(mapToGlobal(at)));
+        if (event.button != 1) return;
+        catcherLeftDown_ = true;
+        press(at);
+        return;
+    case Kind::Motion:
+        if (catcherLeftDown_ && handler_) handler_->mouseDragged(toStrip(at));
+        return;
+    case Kind::Release:
+        if (event.button != 1 || !catcherLeftDown_) return;
+        catcherLeftDown_ = false;
+        if (handler_) handler_->mouseUp(toStrip(at), clickCount_);
+        return;
+    }
+}
+
 void QtStripWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         if (handler_) handler_->contextMenu(globalFromQt(event->globalPosition()));
         return;
     }
-    if (event->button() == Qt::LeftButton) press(event);
+    if (event->button() == Qt::LeftButton) press(event->position());
 }
 
 void QtStripWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     // Qt sends this instead of the second press.
-    if (event->button() == Qt::LeftButton) press(event);
+    if (event->button() == Qt::LeftButton) press(event->position());
 }
 
 void QtStripWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -1,19 +1,25 @@
 #pragma once
 // The strip: a frameless, always-on-top window on every workspace that never
-// takes focus. The layer tree is painted into a retained buffer, only where it
-// changed, and the window shows that buffer. With a compositing manager the
-// window is truly translucent; without one its X shape is cut to the painted
-// pixels, so nothing behind it is hidden by a black box. Clicks pass through
-// by the input shape, which is also given to the window manager's frame.
+// takes focus. The layer tree is painted into a retained buffer of device
+// pixels, only where it changed, and the window shows that buffer. With a
+// compositing manager the window is truly translucent; without one its X
+// shape is cut to the painted pixels, so nothing behind it is hidden by a
+// black box. Clicks land only on the pets' hit rectangles: by the window's
+// input shape (also given to the window manager's frame) with a compositor,
+// by an input-only window laid over it without one.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "qt/layer_painter.h"
+#include "qt/x11_click_catcher.h"
 #include "qt/x11_native.h"
+#include "qt/x11_shapes.h"
 #include "qt/x11_window_painter.h"
 #include "platform/strip_host.h"
 
@@ -27,6 +33,7 @@ public:
     // StripWindow
     PointF fromScreen(PointF screenPoint) const override;
     void setTakesClicks(bool on) override;
+    void setHitAreas(const std::vector<RectF>& areas) override;
     void refreshFrame() override;
     RootLayer& rootLayer() override { return root_; }
 
@@ -39,6 +46,7 @@ public:
 
     // For tests and diagnostics.
     bool shaped() const { return shaped_; }
+    // Device pixels, rows top first.
     const QImage& buffer() const { return buffer_; }
 
 protected:
@@ -49,13 +57,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    class ExposeFilter;
+    class NativeFilter;
     // Draws to the window without Qt's backing store where X11 allows it.
     x11::WindowPainter* directPainter();
-    void press(QMouseEvent* event);
+    void press(const QPointF& at);
+    void catcherEvent(const x11::ClickCatcher::Event& event);
     PointF toStrip(const QPointF& p) const;
+    // `region` in points; painted, put and shaped in device pixels.
     void repaintRegion(const QRegion& region);
-    void updateMask(const QRegion& changed);
+    // The painted pixels once the buffer's `changed` device pixels are taken anew.
+    QRegion maskAfter(const QRegion& changed) const;
+    // Without a compositor: the window shows these device pixels only.
+    void showOnly(const QRegion& mask);
+    void compositorChanged(bool running);
+    // Sends where clicks land: the strip's own input shape, or the catcher's.
+    void applyInputRegion(bool force = false);
+    // Looks again where the manager put the window and lays the catcher over it.
+    void resyncPlacement();
     // Shows or hides on the next turn of the event loop, so a show and a hide
     // within one turn (launch with the pets hidden) never map the window.
     void applyVisibility();
@@ -72,13 +90,25 @@ private:
     QRect target_;
     int placeRequests_ = 0;
     bool underFullScreen_ = false;
+    // The strip in points, as laid out: the window's size as asked for.
+    QRect surface_;
+    qreal dpr_ = 1;
+    // In device pixels: what the bounding shape shows without a compositor.
     QRegion mask_;
     bool shaped_ = false;
     bool composited_ = false;
-    QElapsedTimer lastCompositorCheck_;
+    std::vector<RectF> hitAreas_;
+    // In device pixels, and what the strip's and its frame's input shapes were last set to.
+    QRegion hitRegion_;
+    std::optional<QRegion> stripInputSent_;
+    std::optional<x11::Placement> placement_;
+    QElapsedTimer lastPlacementCheck_;
+    x11::CompositorWatch compositorWatch_;
+    std::unique_ptr<x11::ClickCatcher> catcher_;
+    bool catcherLeftDown_ = false;
     std::unique_ptr<x11::WindowPainter> painter_;
     WId painterWindow_ = 0;
-    std::unique_ptr<ExposeFilter> exposeFilter_;
+    std::unique_ptr<NativeFilter> nativeFilter_;
     bool wanted_ = false;
     bool takesClicks_ = false;
     bool visibilityPending_ = false;

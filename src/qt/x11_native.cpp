@@ -1,7 +1,5 @@
 #include "qt/x11_native.h"
 
-#include <xcb/shape.h>
-
 #include <QGuiApplication>
 
 #include <string>
@@ -23,19 +21,6 @@ void markStickyAboveUnlisted(QWindow* window) {
                                  atom("_NET_WM_STATE_SKIP_PAGER"), atom("_NET_WM_STATE_ABOVE")};
     // Qt adds its own states to this list when it maps the window.
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
-    xcb_flush(c);
-}
-
-void mirrorInputShapeToFrame(QWindow* window) {
-    xcb_connection_t* c = connection();
-    if (!c || !window) return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
-    if (!tree || tree->parent == XCB_NONE || tree->parent == tree->root) return;  // not framed
-    auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
-    if (!geometry) return;
-    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_INPUT, tree->parent, geometry->x,
-                      geometry->y, id);
     xcb_flush(c);
 }
 
@@ -72,11 +57,6 @@ std::optional<QPoint> PointerPoller::latest() {
             Qt::QueuedConnection);
     }
     return latest_;
-}
-
-bool compositorRunning() {
-    if (!connection()) return true;  // not X11: the platform composites
-    return selectionOwner("_NET_WM_CM_S" + std::to_string(screenNumber())) != XCB_NONE;
 }
 
 std::optional<QColor> trayForeground() {

@@ -17,10 +17,6 @@ bool available();
 // Window managers drop these states when a window is withdrawn, so this is
 // called before every map.
 void markStickyAboveUnlisted(QWindow* window);
-// Gives the window manager's frame around `window` the window's own input
-// shape. Some window managers (openbox) keep the frame taking every click
-// however the client shapes its input.
-void mirrorInputShapeToFrame(QWindow* window);
 // An X Expose event for `window`: its area in device pixels, and whether more follow.
 bool isExposeOf(const void* xcbEvent, QWindow* window, QRect* area, bool* more);
 // The pointer's position in Qt's global coordinates without waiting on a round
@@ -35,8 +31,6 @@ private:
     std::optional<QPoint> latest_;
     bool askSoon_ = false;
 };
-// A compositing manager owns the screen's _NET_WM_CM selection.
-bool compositorRunning();
 // The foreground colour a freedesktop tray advertises for its icons.
 std::optional<QColor> trayForeground();
 // An XEmbed tray manager owns the screen's _NET_SYSTEM_TRAY selection.

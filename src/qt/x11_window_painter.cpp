@@ -91,13 +91,17 @@ void WindowPainter::waitUntilRead() {
 
 void WindowPainter::endFrame() {
     xcb_connection_t* c = connection();
-    if (!c || !sharedPutsSent_) return;
-    sharedPutsSent_ = false;
-    // The server reads the memory when it gets to the puts: the reply to a
-    // request sent after them says that has happened.
-    if (fencePending_) xcb_discard_reply(c, fence_);
-    fence_ = xcb_get_input_focus(c).sequence;
-    fencePending_ = true;
+    if (!c) return;
+    if (sharedPutsSent_) {
+        sharedPutsSent_ = false;
+        // The server reads the memory when it gets to the puts: the reply to a
+        // request sent after them says that has happened.
+        if (fencePending_) xcb_discard_reply(c, fence_);
+        fence_ = xcb_get_input_focus(c).sequence;
+        fencePending_ = true;
+    }
+    // The frame's shapes and pixels leave together.
+    xcb_flush(c);
 }
 
 void WindowPainter::put(const QImage& image, const QRect& deviceRect) {

@@ -33,6 +33,29 @@ TEST_F(WorldTickTest, HoverCountsEightPointsOfHeadroomAndSwitchesClickThrough) {
     EXPECT_TRUE(desktop.takesClicks);
 }
 
+TEST_F(WorldTickTest, HitAreasAreWhereTheHoverTestFindsThePetsAfterTheirMove) {
+    auto resting = addPet(SHIBA, 300);
+    resting->state = Pet::State::resting(clock.now() + 100);
+    auto runner = addPet(SHIBA, 700);
+    runner->state = Pet::State::running();
+    tick();
+    ASSERT_EQ(desktop.hitAreas.size(), 2u);
+    const std::shared_ptr<Pet> pets[] = {resting, runner};
+    for (int i = 0; i < 2; ++i) {
+        const RectF r = desktop.hitAreas[std::size_t(i)];
+        const Pet& pet = *pets[i];
+        EXPECT_EQ(r.x, pet.x) << "where the pet stands after this tick's step";
+        EXPECT_EQ(r.y, 0);
+        EXPECT_EQ(r.w, pet.spriteWidth());
+        EXPECT_EQ(r.h, pet.spriteHeight() + 8) << "eight points of headroom";
+        // The same rectangle the hover and press tests use: inside edges in, outside out.
+        EXPECT_EQ(world.petAt({r.x, r.h - 0.5}), pets[i]);
+        EXPECT_EQ(world.petAt({r.x + r.w - 0.5, 0}), pets[i]);
+        EXPECT_EQ(world.petAt({r.x + r.w / 2, r.h + 0.5}), nullptr);
+        EXPECT_EQ(world.petAt({r.x - 0.5, 1}), nullptr);
+    }
+}
+
 TEST_F(WorldTickTest, OnlyTheTopmostOverlappingPetShowsItsTag) {
     CustomPetDef a, b;
     a.name = "Below";

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the desktop test binary on a private Xvfb with openbox, and with
-# xcompmgr too in "composited" mode, inside a private session bus.
+# xcompmgr too in "composited" mode, inside a private session bus. In "shape"
+# mode the tests start and stop xcompmgr themselves and set X resources.
 # Without the tools or the X server: a loud skip (exit 77), but a failure on CI.
 set -u
 mode=$1
@@ -20,7 +21,8 @@ skip() {
 for tool in Xvfb openbox xdotool xrandr dbus-run-session dbus-send dbus-daemon; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
-[ "$mode" = composited ] && { command -v xcompmgr >/dev/null || skip "xcompmgr is not installed"; }
+case $mode in composited | shape) command -v xcompmgr >/dev/null || skip "xcompmgr is not installed" ;; esac
+[ "$mode" = shape ] && { command -v xrdb >/dev/null || skip "xrdb is not installed"; }
 
 work=$(mktemp -d /tmp/pawlane-xvfb.XXXXXX)
 pids=()

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
+
+#include <cmath>
 
 #include "qt/strip_window_qt.h"
 #include "qt_app.h"
@@ -121,16 +124,15 @@ namespace pawlane {
 namespace {
 
 // A sprite with holes, drawn at `scale`: pixels of a 6 x 4 pattern.
-QImage patternAt(int scale, qreal dpr = 1) {
+QImage patternAt(int scale) {
     static const char* rows[] = {"#..##.", "##..##", "......", ".####."};
-    QImage image(40 * dpr, 20 * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
             if (rows[y][x] == '#')
                 for (int dy = 0; dy < scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx) image.setPixel(2 + x * scale + dx, 1 + y * scale + dy, 0xff336699);
-    image.setDevicePixelRatio(dpr);
     return image;
 }
 
@@ -149,18 +151,64 @@ TEST(OpaquePixelsTest, CoversExactlyThePaintedPixelsInFewRectangles) {
     EXPECT_EQ(opaquePixels(patternAt(3), QRect(0, 0, 40, 4)).boundingRect(), QRect(2, 1, 15, 3));
 }
 
-TEST(OpaquePixelsTest, OnAHighDensityImageCoversEveryTouchedLogicalPixel) {
-    // Device pixels drawn at 3 per pattern pixel with 2 device pixels per
-    // logical one: every logical pixel holding any painted device pixel.
-    const QImage image = patternAt(3, 2);
-    const QRegion region = opaquePixels(image, QRect(0, 0, 40, 20));
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) {
-            bool painted = false;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) painted = painted || qAlpha(image.pixel(2 * x + dx, 2 * y + dy)) != 0;
-            ASSERT_EQ(region.contains(QPoint(x, y)), painted) << x << "," << y;
+TEST(OpaquePixelsTest, FaintPixelsAreLeftOutWhenAskedFor) {
+    QImage image(4, 1, QImage::Format_ARGB32_Premultiplied);
+    const QRgb alphas[] = {qRgba(0, 0, 0, 0), qRgba(1, 0, 0, 1), qRgba(60, 0, 0, 127), qRgba(128, 0, 0, 128)};
+    for (int x = 0; x < 4; ++x) image.setPixel(x, 0, alphas[x]);
+    EXPECT_EQ(opaquePixels(image, image.rect()), QRegion(1, 0, 3, 1));
+    EXPECT_EQ(opaquePixels(image, image.rect(), 128), QRegion(3, 0, 1, 1));
+}
+
+// The painter on a surface of device pixels at fractional and double scales:
+// sprites on whole device pixels, all of one width wherever they stand, in
+// their own colours only, resting on the floor; nothing painted outside.
+TEST(DevicePixelsTest, SpritesLandOnWholeDevicePixelsAtEveryScale) {
+    struct Case {
+        double dpr, x;
+    };
+    for (const Case c : {Case{1.5, 30}, Case{1.5, 30.4}, Case{1.5, 30.9}, Case{2, 30.3}, Case{1.25, 31.7}}) {
+        SCOPED_TRACE(testing::Message() << "dpr " << c.dpr << " x " << c.x);
+        RootLayer root;
+        ImageLayer sprite;
+        sprite.setContents(redBlue());
+        sprite.setNearestFilter(true);
+        sprite.setAnchor({0, 0});
+        sprite.setBounds({20, 10});
+        sprite.setPosition({c.x, 0});
+        root.addSublayer(sprite);
+        const int height = 60;
+        QImage surface(int(std::ceil(200 * c.dpr)), int(std::ceil(height * c.dpr)), QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::transparent);
+        PaintCaches caches;
+        {
+            QPainter p(&surface);
+            paintLayers(p, root, QRect(0, 0, 200, height), height, c.dpr, caches);
         }
+        const QRect expected = spriteDevicePixels(QRectF(c.x, height - 10, 20, 10), c.dpr);
+        EXPECT_EQ(expected.width(), std::lround(20 * c.dpr));
+        EXPECT_EQ(expected.bottom(), surface.height() - 1) << "on the floor";
+        int red = 0, blue = 0;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) {
+                const QRgb px = surface.pixel(x, y);
+                if (!expected.contains(x, y)) {
+                    ASSERT_EQ(qAlpha(px), 0) << "painted outside at " << x << "," << y;
+                    continue;
+                }
+                ASSERT_TRUE(px == qRgb(255, 0, 0) || px == qRgb(0, 0, 255)) << "blended at " << x << "," << y;
+                (px == qRgb(255, 0, 0) ? red : blue) += 1;
+            }
+        // Nearest-neighbour halves: equal, or one column apart on an odd width.
+        EXPECT_LE(std::abs(red - blue), expected.height());
+        // The shape a shaped window gets is exactly these pixels.
+        EXPECT_EQ(opaquePixels(surface, surface.rect()), QRegion(expected));
+    }
+}
+
+TEST(DevicePixelsTest, DamageInPointsCoversEveryDevicePixelItTouches) {
+    EXPECT_EQ(devicePixels(QRectF(1, 1, 3, 2), 1.5), QRect(1, 1, 5, 4));  // 1.5 .. 6, 1.5 .. 4.5
+    EXPECT_EQ(devicePixels(QRegion(2, 2, 2, 2), 2), QRegion(4, 4, 4, 4));
+    EXPECT_EQ(devicePixels(QRegion(2, 2, 2, 2), 1), QRegion(2, 2, 2, 2));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ public:
     PointF stripOrigin{0, 70};
     PointF pointerAt{-1000, -1000};
     bool takesClicks = false;
+    std::vector<RectF> hitAreas;
     int refreshCount = 0;
     RootLayer root;
 
@@ -22,6 +23,7 @@ public:
     PointF pointer() const override { return pointerAt; }
     PointF fromScreen(PointF p) const override { return {p.x - stripOrigin.x, p.y - stripOrigin.y}; }
     void setTakesClicks(bool on) override { takesClicks = on; }
+    void setHitAreas(const std::vector<RectF>& areas) override { hitAreas = areas; }
     void refreshFrame() override { ++refreshCount; }
     RootLayer& rootLayer() override { return root; }
 };

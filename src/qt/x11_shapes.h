@@ -1,0 +1,60 @@
+#pragma once
+// Window shapes in device pixels, the window manager's frame around a window
+// and the size it allows, and the compositing manager coming and going: the X11 side of a strip that
+// shows only its pets and takes only their clicks. Everything does nothing
+// (or answers "no") off X11.
+#include <QRegion>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <optional>
+
+namespace pawlane::x11 {
+
+// The bounding shape: what of the window is shown at all (and where it can
+// take input). Nothing clears it, showing the whole window. Shapes are not
+// flushed: they leave with the next frame's pixels or Qt's next flush.
+void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
+void clearBoundingShape(xcb_window_t window);
+// The input shape: where clicks land on the window, within its bounding
+// shape; elsewhere they go to whatever lies below.
+void setInputShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
+
+// Where a top-level window really is: the window that stands among the root's
+// children for it (the manager's frame, or the window itself when unmanaged)
+// and the window's own place, in root device pixels.
+struct Placement {
+    xcb_window_t topLevel = XCB_NONE;
+    // The window's origin within topLevel (a frame's border and title).
+    QPoint offsetInTopLevel;
+    QPoint onRoot;
+};
+// Asks the server (round trips): call when the manager may have moved or
+// framed the window, not every tick.
+std::optional<Placement> placementOf(QWindow* window);
+// Newly shown parts of the window keep what was on the screen until it
+// draws them, instead of being filled with its background colour first.
+void keepScreenBehind(xcb_window_t window);
+// Qt gives the window manager size steps of its device scale rounded to whole
+// pixels (2 at 1.5), so a managed window 135 pixels high is cut to 134. Takes
+// the steps out of the size hints and, when the window is another size than
+// `devicePixels`, asks for that size again. Round trips: not every tick.
+void keepExactSize(QWindow* window, QSize devicePixels);
+
+// Follows the owner of the screen's _NET_WM_CM selection through XFixes
+// events, so a compositor that starts or quits is noticed at once.
+class CompositorWatch {
+public:
+    CompositorWatch();
+    // Whether a compositing manager runs now (asks the server).
+    bool running() const;
+    // For a native event: whether it says the compositor came or went, and which.
+    std::optional<bool> changeIn(const void* xcbEvent) const;
+
+private:
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    int firstEvent_ = -1;
+};
+
+}  // namespace pawlane::x11
