@@ -337,6 +337,21 @@ void insertRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   res.status = status;
 }
 
+// An update or delete whose SQL answers (rows as JSON, row count): 204, or the
+// rows, and in single-object mode exactly one row or nothing written.
+void answerChange(Gateway& gw, const httplib::Request& req, httplib::Response& res, const Caller& caller,
+                  const std::string& sql, const SqlParams& params) {
+  BeforeCommit one;
+  if (wantsObject(req)) one = [](const QueryResult& r, httplib::Response& out) { return exactlyOne(std::stol(r.value(0, 1)), out); };
+  auto result = runAsCaller(gw, req, res, caller, sql, params, false, one);
+  if (!result) return;
+  if (!wantsRepresentation(req)) {
+    res.status = 204;
+    return;
+  }
+  sendRows(req, res, 200, result->value(0, 0));
+}
+
 void updateRows(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
   auto caller = restCaller(gw, req, res);
   if (!caller) return;
@@ -361,15 +376,7 @@ void updateRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   std::string sql = "with _u as (update " + *table + " set (" + list + ") = (select " + list +
                     " from json_populate_record(null::" + *table + ", $1::json))" + where +
                     " returning *) select coalesce(json_agg(_u), '[]')::text, count(*) from _u";
-  BeforeCommit one;
-  if (wantsObject(req)) one = [](const QueryResult& r, httplib::Response& out) { return exactlyOne(std::stol(r.value(0, 1)), out); };
-  auto result = runAsCaller(gw, req, res, *caller, sql, params, false, one);
-  if (!result) return;
-  if (!wantsRepresentation(req)) {
-    res.status = 204;
-    return;
-  }
-  sendRows(req, res, 200, result->value(0, 0));
+  answerChange(gw, req, res, *caller, sql, params);
 }
 
 void deleteRows(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
@@ -383,15 +390,7 @@ void deleteRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   if (!buildWhere(name, req.params, params, where, error)) return sendRestError(res, 400, "PGRST100", error);
   std::string sql = "with _d as (delete from " + *table + where +
                     " returning *) select coalesce(json_agg(_d), '[]')::text, count(*) from _d";
-  BeforeCommit one;
-  if (wantsObject(req)) one = [](const QueryResult& r, httplib::Response& out) { return exactlyOne(std::stol(r.value(0, 1)), out); };
-  auto result = runAsCaller(gw, req, res, *caller, sql, params, false, one);
-  if (!result) return;
-  if (!wantsRepresentation(req)) {
-    res.status = 204;
-    return;
-  }
-  sendRows(req, res, 200, result->value(0, 0));
+  answerChange(gw, req, res, *caller, sql, params);
 }
 
 // POST carries the arguments as a JSON object, GET as query parameters; GET runs
