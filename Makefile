@@ -21,8 +21,10 @@ build: configure
 run: build
 	$(BUILD)/pawlane
 
+# The desktop suites mostly wait on their own X servers, so three run at once.
+TEST_JOBS ?= 3
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure --timeout 900
+	ctest --test-dir $(BUILD) --output-on-failure --timeout 900 -j$(TEST_JOBS)
 
 # The strip under headless mutter, kwin_wayland, sway and weston through their
 # XWayland, with the table of checks (also run by `make test`).
