@@ -1,3 +1,4 @@
+#include "qt/dbus_tray_types.h"
 #include "qt/dbus_menu_export.h"
 
 #include <QDBusConnection>
@@ -67,17 +68,6 @@ const char* const kIntrospection = R"XML(  <interface name="com.canonical.dbusme
       <arg type="i" name="id" direction="out"/>
       <arg type="u" name="timestamp" direction="out"/>
     </signal>
-  </interface>
-  <interface name="org.freedesktop.DBus.Properties">
-    <method name="Get">
-      <arg type="s" name="interface_name" direction="in"/>
-      <arg type="s" name="property_name" direction="in"/>
-      <arg type="v" name="value" direction="out"/>
-    </method>
-    <method name="GetAll">
-      <arg type="s" name="interface_name" direction="in"/>
-      <arg type="a{sv}" name="properties" direction="out"/>
-    </method>
   </interface>
 )XML";
 
@@ -201,7 +191,7 @@ bool DbusMenuExport::activate(int id) {
     return true;
 }
 
-QString DbusMenuExport::introspect(const QString&) const { return QString::fromLatin1(kIntrospection); }
+QString DbusMenuExport::introspect(const QString&) const { return QString::fromLatin1(kIntrospection) + QString::fromLatin1(kPropertiesIntrospection); }
 
 bool DbusMenuExport::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
     const QString member = message.member();

@@ -4,6 +4,19 @@
 
 namespace pawlane {
 
+const char kPropertiesIntrospection[] = R"XML(  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get">
+      <arg type="s" name="interface_name" direction="in"/>
+      <arg type="s" name="property_name" direction="in"/>
+      <arg type="v" name="value" direction="out"/>
+    </method>
+    <method name="GetAll">
+      <arg type="s" name="interface_name" direction="in"/>
+      <arg type="a{sv}" name="properties" direction="out"/>
+    </method>
+  </interface>
+)XML";
+
 void registerDbusTrayTypes() {
     static const bool once = [] {
         qDBusRegisterMetaType<DbusMenuLayoutItem>();

@@ -10,6 +10,9 @@
 
 namespace pawlane {
 
+// Introspection of the standard properties interface both exported objects answer.
+extern const char kPropertiesIntrospection[];
+
 // (ia{sv}av): one row of an exported menu and its rows.
 struct DbusMenuLayoutItem {
     int id = 0;

@@ -1,3 +1,4 @@
+#include "qt/dbus_tray_types.h"
 #include "qt/sni_item.h"
 
 #include <QCoreApplication>
@@ -47,17 +48,6 @@ const char* const kItemIntrospection = R"XML(  <interface name="org.kde.StatusNo
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
   </interface>
-  <interface name="org.freedesktop.DBus.Properties">
-    <method name="Get">
-      <arg type="s" name="interface_name" direction="in"/>
-      <arg type="s" name="property_name" direction="in"/>
-      <arg type="v" name="value" direction="out"/>
-    </method>
-    <method name="GetAll">
-      <arg type="s" name="interface_name" direction="in"/>
-      <arg type="a{sv}" name="properties" direction="out"/>
-    </method>
-  </interface>
 )XML";
 
 // The object at the item's path: properties and the clicks of a host.
@@ -65,7 +55,7 @@ class ItemObject final : public QDBusVirtualObject {
 public:
     explicit ItemObject(SniItem& item) : item_(item) {}
 
-    QString introspect(const QString&) const override { return QString::fromLatin1(kItemIntrospection); }
+    QString introspect(const QString&) const override { return QString::fromLatin1(kItemIntrospection) + QString::fromLatin1(kPropertiesIntrospection); }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QVariantList args = message.arguments();
