@@ -38,8 +38,8 @@ deb: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
-# CPU and memory of the running app under Xvfb against oneko; BENCH_SECONDS per run.
-BENCH_SECONDS ?= 30
+# What the pets cost the machine (app + X server + compositor) under Xvfb against oneko; BENCH_SECONDS per run.
+BENCH_SECONDS ?= 20
 bench-desktop: build
 	bench/desktop_measure.sh $(BUILD) $(BENCH_SECONDS)
 
