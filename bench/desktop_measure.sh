@@ -5,7 +5,7 @@
 # the app with 1 pet, with 10 pets, and with 10 pets in Sleepy mode, and prints:
 #   total     % of one core: process + X server + compositor (with the pointer
 #             sweeping, less what the sweep alone costs the X server and compositor)
-#   wake/s    the process's context switches a second, all its threads
+#   wake/s    the process's wake-ups a second (voluntary context switches), all its threads
 #   peak RSS  the process's VmHWM
 # and each of the app's figures as a ratio to oneko's, then which goals hold.
 # Figures only: nothing here passes or fails a build.
@@ -46,10 +46,10 @@ sleep 1
 
 # CPU ticks of a process, all its threads; 0 for none.
 ticks() { [ -n "$1" ] && awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-# Context switches of every thread of a process: each one is a wake-up.
+# Wake-ups of every thread of a process: each time one slept and woke again
+# (a voluntary context switch; being preempted on a busy machine is not one).
 switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^(voluntary|nonvoluntary)_ctxt_switches/ {n += $2} END {print n + 0}'
+    cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'
 }
 hz=$(getconf CLK_TCK)
 compositor=""

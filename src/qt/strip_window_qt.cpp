@@ -88,6 +88,10 @@ public:
             for (const QRect& r : exposed_) strip_.painter_->put(strip_.buffer_, r);
             strip_.painter_->endFrame();
             exposed_ = QRegion();
+            // Without a compositor every grown shape exposes the window again,
+            // answered with pixels it already has: one more wake-up a frame.
+            // Nothing else covers the strip but what the stacking watch sees.
+            if (!strip_.composited_) strip_.setExposuresSelected(false);
         }
         return true;
     }
@@ -158,9 +162,11 @@ QtStripWindow::QtStripWindow()
         }
     };
     connect(settled, &QTimer::timeout, this, keepPlace);
-    x11::DesktopWatch::shared().onStacking([keepPlace, settled] {
+    x11::DesktopWatch::shared().onStacking([this, keepPlace, settled] {
         keepPlace();
         settled->start();
+        // A window over the strip may have gone, and no exposure says where.
+        if (!exposuresSelected_) putAll();
     });
 }
 
@@ -244,9 +250,27 @@ void QtStripWindow::syncFrameInputSoon() {
     });
 }
 
+void QtStripWindow::setExposuresSelected(bool on) {
+    if (on == exposuresSelected_) return;
+    exposuresSelected_ = on;
+    x11::selectExposures(windowHandle(), on);
+}
+
+void QtStripWindow::putAll() {
+    if (!isVisible() || buffer_.isNull() || !windowHandle()->isExposed()) return;
+    x11::WindowPainter* direct = directPainter();
+    if (!direct) return;
+    direct->put(buffer_, composited_ ? buffer_.rect() : mask_.boundingRect());
+    direct->endFrame();
+}
+
 void QtStripWindow::compositorChanged(bool running) {
     if (running == composited_) return;
     composited_ = running;
+    // The compositor redirects the window, or gives it back, and the server
+    // says so by exposures.
+    setExposuresSelected(true);
+    putAll();
     mask_ = QRegion();
     const auto id = static_cast<xcb_window_t>(winId());
     if (composited_) {
@@ -385,6 +409,8 @@ void QtStripWindow::applyVisibilityNow() {
     const bool visible = wanted_ && !underFullScreen_ && !(shaped_ && !composited_ && mask_.isEmpty());
     if (visible == isVisible()) return;
     if (visible) {
+        // Qt shows the window once the server says it is exposed.
+        setExposuresSelected(true);
         x11::markStickyAboveUnlisted(windowHandle());
         x11::makeUnmanaged(windowHandle());
         show();

@@ -70,6 +70,9 @@ private:
     // Without a compositor: the window shows these device pixels only.
     void showOnly(const QRegion& mask);
     void compositorChanged(bool running);
+    void setExposuresSelected(bool on);
+    // Shows the whole buffer again.
+    void putAll();
     // Sends where clicks land: the strip's own input shape, or the catcher's.
     void applyInputRegion(bool force = false);
     // Looks again where the manager put the window and lays the catcher over it.
@@ -113,6 +116,7 @@ private:
     bool takesClicks_ = false;
     bool visibilityPending_ = false;
     bool frameSyncPending_ = false;
+    bool exposuresSelected_ = true;
     // Click counting: Qt only tells a double click apart.
     int clickCount_ = 0;
     QElapsedTimer lastPress_;

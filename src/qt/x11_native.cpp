@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <xcb/xcbext.h>
+
 #include "qt/x11_connection.h"
 
 namespace pawlane::x11 {
@@ -34,12 +36,58 @@ bool isExposeOf(const void* xcbEvent, QWindow* window, QRect* area, bool* more) 
     return true;
 }
 
+void selectExposures(QWindow* window, bool on) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    auto attributes = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    if (!attributes) return;
+    constexpr std::uint32_t kMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    const std::uint32_t mask = on ? (attributes->your_event_mask | XCB_EVENT_MASK_EXPOSURE)
+                                  : (attributes->your_event_mask & ~kMask);
+    if (mask == attributes->your_event_mask) return;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+}
+
+PointerPoller::~PointerPoller() {
+    if (own_) xcb_disconnect(own_);
+}
+
 std::optional<QPoint> PointerPoller::latest() {
     xcb_connection_t* c = connection();
     if (!c) return std::nullopt;
+    if (!ownTried_) {
+        ownTried_ = true;
+        int screen = 0;
+        own_ = xcb_connect(nullptr, &screen);
+        xcb_screen_iterator_t it = xcb_connection_has_error(own_) ? xcb_screen_iterator_t{} : xcb_setup_roots_iterator(xcb_get_setup(own_));
+        for (; it.rem > 0 && screen > 0; --screen) xcb_screen_next(&it);
+        if (it.rem > 0) {
+            ownRoot_ = it.data->root;
+        } else {
+            xcb_disconnect(own_);
+            own_ = nullptr;
+        }
+    }
+    if (own_) {
+        if (pending_) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            // Not in yet (a busy server): ask nothing more until it is.
+            if (!xcb_poll_for_reply(own_, *pending_, &reply, &error)) return latest_;
+            std::free(error);
+            if (auto answer = owned(static_cast<xcb_query_pointer_reply_t*>(reply)))
+                latest_ = QPoint(answer->root_x, answer->root_y);
+            pending_.reset();
+        }
+        pending_ = xcb_query_pointer(own_, ownRoot_).sequence;
+        xcb_flush(own_);
+        return latest_;
+    }
     if (pending_) {
         // Sent a tick ago: the answer is in by now, so this does not block in practice.
-        if (auto reply = owned(xcb_query_pointer_reply(c, *pending_, nullptr)))
+        if (auto reply = owned(xcb_query_pointer_reply(c, xcb_query_pointer_cookie_t{*pending_}, nullptr)))
             latest_ = QPoint(reply->root_x, reply->root_y);
         pending_.reset();
     }
@@ -52,7 +100,7 @@ std::optional<QPoint> PointerPoller::latest() {
             qApp,
             [this, c] {
                 askSoon_ = false;
-                pending_ = xcb_query_pointer(c, rootWindow());
+                pending_ = xcb_query_pointer(c, rootWindow()).sequence;
             },
             Qt::QueuedConnection);
     }

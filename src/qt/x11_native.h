@@ -21,13 +21,26 @@ void markStickyAboveUnlisted(QWindow* window);
 bool isExposeOf(const void* xcbEvent, QWindow* window, QRect* area, bool* more);
 // The pointer's position in Qt's global coordinates without waiting on a round
 // trip: each call answers with the reply to the query the previous call sent.
+// Whether the server tells `window` of its exposures and visibility changes.
+// Off, reshaping the window wakes nobody; the owner repaints on its own when
+// something over it may have gone.
+void selectExposures(QWindow* window, bool on);
 class PointerPoller {
 public:
+    PointerPoller() = default;
+    ~PointerPoller();
+    PointerPoller(const PointerPoller&) = delete;
+    PointerPoller& operator=(const PointerPoller&) = delete;
     // Nothing off X11 (or before the first answer).
     std::optional<QPoint> latest();
 
 private:
-    std::optional<xcb_query_pointer_cookie_t> pending_;
+    // Asked on a connection of its own that nothing waits on: the answer
+    // lies in the socket until the next call picks it up, and wakes nobody.
+    xcb_connection_t* own_ = nullptr;
+    bool ownTried_ = false;
+    xcb_window_t ownRoot_ = 0;
+    std::optional<unsigned int> pending_;
     std::optional<QPoint> latest_;
     bool askSoon_ = false;
 };

@@ -10,6 +10,13 @@
 #include "qt/x11_connection.h"
 
 namespace pawlane::x11 {
+namespace {
+
+// Below this, copying the pixels into the request costs less than the round
+// trip that tells when the server has read shared memory.
+constexpr std::size_t kSharedFromBytes = 256 * 1024;
+
+}  // namespace
 
 std::unique_ptr<WindowPainter> WindowPainter::create(QWindow* window) {
     xcb_connection_t* c = connection();
@@ -108,7 +115,11 @@ void WindowPainter::put(const QImage& image, const QRect& deviceRect) {
     xcb_connection_t* c = connection();
     const QRect r = deviceRect.intersected(image.rect());
     if (!c || r.isEmpty()) return;
-    if (shared_ && image.constBits() == shared_ && image.bytesPerLine() == image.width() * 4) {
+    const std::size_t rowBytes = std::size_t(r.width()) * 4;
+    // A pet-sized area goes out in the request itself: through shared memory
+    // it would need a reply (see endFrame) that wakes the process every frame.
+    const bool large = rowBytes * std::size_t(r.height()) >= kSharedFromBytes;
+    if (large && shared_ && image.constBits() == shared_ && image.bytesPerLine() == image.width() * 4) {
         xcb_shm_put_image(c, window_, gc_, std::uint16_t(image.width()), std::uint16_t(image.height()),
                           std::uint16_t(r.left()), std::uint16_t(r.top()), std::uint16_t(r.width()),
                           std::uint16_t(r.height()), std::int16_t(r.left()), std::int16_t(r.top()),
@@ -116,7 +127,6 @@ void WindowPainter::put(const QImage& image, const QRect& deviceRect) {
         sharedPutsSent_ = true;
         return;
     }
-    const std::size_t rowBytes = std::size_t(r.width()) * 4;
     const int rowsPerRequest = std::max(1, int(maxBytes_ / rowBytes));
     for (int top = r.top(); top <= r.bottom(); top += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, r.bottom() + 1 - top);
