@@ -9,6 +9,8 @@
 namespace pawlane {
 namespace {
 
+constexpr double kOpacitySteps = 16;
+
 QImage borrow(const Image& image) {
     return QImage(image.data(), image.width(), image.height(), image.width() * 4,
                   QImage::Format_RGBA8888_Premultiplied);
@@ -80,7 +82,9 @@ void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height
     if (opacity <= 0) return;
     const RectF frame = layer.frameInRoot();
     if (frame.w > 0 && frame.h > 0 && touchedPixels(frame, height).intersects(area)) {
-        p.setOpacity(opacity);
+        // In steps of 1/16: a mark that pulses on and off changes its pixels
+        // a few times a second, not on every tick, and the step does not show.
+        p.setOpacity(std::max(1.0, std::round(opacity * kOpacitySteps)) / kOpacitySteps);
         paintOne(p, layer, toSurface(frame, height), dpr, caches);
     }
     for (const Layer* child : layer.sublayers()) paintTree(p, *child, area, height, dpr, opacity, caches);

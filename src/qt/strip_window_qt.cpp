@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstring>
+
 #include "qt/layer_painter.h"
 #include "qt/qt_screens.h"
 #include "qt/x11_desktop.h"
@@ -55,6 +57,21 @@ std::vector<QRect> mergedDamage(std::vector<QRect> rects) {
         }
     }
     return rects;
+}
+
+// The band of `area`'s rows where `after` differs from `before` (a copy of
+// `area` as it was); empty when nothing changed.
+QRect changedRows(const QImage& before, const QImage& after, const QRect& area) {
+    const std::size_t bytes = std::size_t(area.width()) * 4;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < area.height(); ++y) {
+        if (std::memcmp(before.constScanLine(y), after.constScanLine(area.top() + y) + area.left() * 4, bytes) == 0)
+            continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return {};
+    return {area.left(), area.top() + top, area.width(), bottom - top + 1};
 }
 
 }  // namespace
@@ -330,20 +347,29 @@ void QtStripWindow::commit() {
 
 void QtStripWindow::repaintRegion(const QRegion& region) {
     if (region.isEmpty() || buffer_.isNull()) return;
-    const QRegion device = devicePixels(region, dpr_).intersected(buffer_.rect());
+    const QRegion damaged = devicePixels(region, dpr_).intersected(buffer_.rect());
     if (painter_) painter_->waitUntilRead();
+    // What was there: a resting pet's layers report damage every tick that
+    // mostly paints the same pixels again, and those need no put and no shape.
+    std::vector<QImage> before;
+    before.reserve(std::size_t(damaged.rectCount()));
+    for (const QRect& r : damaged) before.push_back(buffer_.copy(r));
     {
         QPainter p(&buffer_);
-        p.setClipRegion(device);
+        p.setClipRegion(damaged);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : device) p.fillRect(r, Qt::transparent);
+        for (const QRect& r : damaged) p.fillRect(r, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintLayers(p, root_, region.boundingRect(), surface_.height(), dpr_, caches_);
     }
+    QRegion device;
+    auto old = before.cbegin();
+    for (const QRect& r : damaged) device += changedRows(*old++, buffer_, r);
+    if (device.isEmpty()) return;
     // Shaped before the pixels go out: X keeps no pixels outside a window's
     // shape, so pixels put there first would be lost and the shape, grown
     // after them, would show black until the exposure is answered.
-    if (shaped_ && !composited_) showOnly(maskAfter(device));
+    if (shaped_ && !composited_) reshape(device);
     // Painted now rather than at the next update request: one tick, one paint
     // and flush, without another trip round the event loop.
     if (isVisible()) {
@@ -370,6 +396,22 @@ QRegion QtStripWindow::maskAfter(const QRegion& changed) const {
     QRegion next = mask_.subtracted(changed);
     for (const QRect& r : changed) next += opaquePixels(buffer_, r, kShownAlpha);
     return next;
+}
+
+void QtStripWindow::reshape(const QRegion& changed) {
+    // A whole new shape (the first frame, a new size) is one request.
+    if (mask_.isEmpty()) return showOnly(maskAfter(changed));
+    const QRegion was = mask_.intersected(changed);
+    QRegion now;
+    for (const QRect& r : changed) now += opaquePixels(buffer_, r, kShownAlpha);
+    if (was == now) return;
+    const QRegion gone = was.subtracted(now), added = now.subtracted(was);
+    mask_ = mask_.subtracted(gone).united(added);
+    const auto id = static_cast<xcb_window_t>(winId());
+    x11::changeBoundingShape(id, gone, added);
+    if (placement_ && placement_->topLevel != id)
+        x11::changeBoundingShape(placement_->topLevel, gone, added, placement_->offsetInTopLevel);
+    if (mask_.isEmpty()) applyVisibility();
 }
 
 void QtStripWindow::showOnly(const QRegion& mask) {

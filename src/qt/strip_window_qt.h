@@ -69,6 +69,9 @@ private:
     QRegion maskAfter(const QRegion& changed) const;
     // Without a compositor: the window shows these device pixels only.
     void showOnly(const QRegion& mask);
+    // The same, after the buffer's `changed` device pixels were painted anew:
+    // only what changed there goes to the server.
+    void reshape(const QRegion& changed);
     void compositorChanged(bool running);
     void setExposuresSelected(bool on);
     // Shows the whole buffer again.

@@ -20,14 +20,15 @@ std::vector<xcb_rectangle_t> rectanglesOf(const QRegion& region) {
     return rects;
 }
 
-void setShape(xcb_shape_kind_t kind, xcb_window_t window, const QRegion& region, QPoint offset) {
+void setShape(xcb_shape_kind_t kind, xcb_window_t window, const QRegion& region, QPoint offset,
+              xcb_shape_op_t op = XCB_SHAPE_SO_SET) {
     xcb_connection_t* c = connection();
     if (!c || window == XCB_NONE) return;
     const std::vector<xcb_rectangle_t> rects = rectanglesOf(region);
     // QRegion keeps its rectangles in y-x bands, which lets the server skip sorting.
     // Not flushed: sent with the frame's pixels, in one go, the server takes
     // them all before it updates the screen.
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_YX_BANDED, window, std::int16_t(offset.x()),
+    xcb_shape_rectangles(c, op, kind, XCB_CLIP_ORDERING_YX_BANDED, window, std::int16_t(offset.x()),
                          std::int16_t(offset.y()), std::uint32_t(rects.size()), rects.data());
 }
 
@@ -35,6 +36,11 @@ void setShape(xcb_shape_kind_t kind, xcb_window_t window, const QRegion& region,
 
 void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset) {
     setShape(XCB_SHAPE_SK_BOUNDING, window, devicePixels, offset);
+}
+
+void changeBoundingShape(xcb_window_t window, const QRegion& gone, const QRegion& added, QPoint offset) {
+    if (!gone.isEmpty()) setShape(XCB_SHAPE_SK_BOUNDING, window, gone, offset, XCB_SHAPE_SO_SUBTRACT);
+    if (!added.isEmpty()) setShape(XCB_SHAPE_SK_BOUNDING, window, added, offset, XCB_SHAPE_SO_UNION);
 }
 
 void clearBoundingShape(xcb_window_t window) {

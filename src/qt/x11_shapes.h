@@ -16,6 +16,9 @@ namespace pawlane::x11 {
 // take input). Nothing clears it, showing the whole window. Shapes are not
 // flushed: they leave with the next frame's pixels or Qt's next flush.
 void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
+// Takes `gone` out of the bounding shape and adds `added`: a few rectangles
+// where the pixels changed instead of the whole shape again.
+void changeBoundingShape(xcb_window_t window, const QRegion& gone, const QRegion& added, QPoint offset = {});
 void clearBoundingShape(xcb_window_t window);
 // The input shape: where clicks land on the window, within its bounding
 // shape; elsewhere they go to whatever lies below.
