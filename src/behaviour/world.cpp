@@ -61,7 +61,8 @@ void World::tick() {
     std::optional<double> mouseX;
     if (settings.followMouse()) mouseX = pointer.x;
 
-    const std::shared_ptr<Pet> hovered = petAt(deps_.strip.fromScreen(pointer));
+    const PointF inStrip = deps_.strip.fromScreen(pointer);
+    const std::shared_ptr<Pet> hovered = petAt(inStrip);
     hovered_ = hovered.get();
     const bool takeClicks = hovered || !stripView_.activePet.expired();
     if (takesClicks_ != takeClicks) {
@@ -83,7 +84,7 @@ void World::tick() {
     std::vector<RectF> hitAreas;
     hitAreas.reserve(pets.size());
     for (const auto& pet : pets) hitAreas.push_back(hitRect(*pet));
-    deps_.strip.setHitAreas(hitAreas);
+    deps_.strip.setHitAreas(hitAreas, inStrip);
     deps_.strip.commit();
 }
 

@@ -26,9 +26,14 @@ public:
     virtual PointF fromScreen(PointF screenPoint) const = 0;
     // False lets clicks fall through to whatever lies below the strip.
     virtual void setTakesClicks(bool on) = 0;
-    // The pets' hit rectangles in strip coordinates, after every tick: a
-    // window system that routes clicks by region takes them exactly there.
-    virtual void setHitAreas(const std::vector<RectF>& areas) { (void)areas; }
+    // The pets' hit rectangles in strip coordinates, after every tick, and
+    // where the pointer is in the same coordinates: a window system that
+    // routes clicks by region takes them exactly there, and needs the regions
+    // only while the pointer is near enough to click.
+    virtual void setHitAreas(const std::vector<RectF>& areas, PointF pointer) {
+        (void)areas;
+        (void)pointer;
+    }
     // Lays the window out again on the current strip rectangle and redraws it,
     // so a new pet size takes effect.
     virtual void refreshFrame() = 0;

@@ -5,6 +5,7 @@ namespace pawlane {
 
 struct RectF {
     double x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const RectF&, const RectF&) = default;
 };
 
 // Straight (not premultiplied) colour, components 0...1.

@@ -5,15 +5,29 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 namespace pawlane {
 namespace {
 
-constexpr double kOpacitySteps = 16;
 
 QImage borrow(const Image& image) {
     return QImage(image.data(), image.width(), image.height(), image.width() * 4,
                   QImage::Format_RGBA8888_Premultiplied);
+}
+
+// In steps: a mark that pulses on and off changes its pixels a few times a
+// second, not on every tick, and a step of 1/16 does not show. With a single
+// step a layer is shown whole or not at all (from half opaque on). 0: not shown.
+int opacityStep(double opacity, int steps) {
+    if (steps <= 1) return opacity >= 0.5 ? 1 : 0;
+    return int(std::max(1.0, std::round(opacity * steps)));
+}
+
+// Centred in the bounds, on whole device pixels so glyphs stay crisp.
+QPointF textOrigin(const QRectF& rect, QSizeF size, qreal dpr) {
+    auto snapped = [dpr](double v) { return std::round(v * dpr) / dpr; };
+    return {snapped(rect.center().x() - size.width() / 2), snapped(rect.center().y() - size.height() / 2)};
 }
 
 // The painter works in points, scaled to the device; `dpr` device pixels a point.
@@ -32,7 +46,7 @@ void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, qreal dpr, Pa
             if (device.isEmpty()) return;
             p.save();
             p.resetTransform();
-            p.drawImage(device.topLeft(), caches.sprites.get(contents, device.size(), layer.mirrored()));
+            p.drawImage(device.topLeft(), caches.sprites.get(contents, device.size(), layer.mirrored()).image);
             p.restore();
             return;
         }
@@ -64,35 +78,80 @@ void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, qreal dpr, Pa
         p.setClipRect(rect, Qt::IntersectClip);
         p.setFont(font);
         p.setPen(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)));
-        // Centred in the bounds, on whole device pixels so glyphs stay crisp.
-        auto snapped = [dpr](double v) { return std::round(v * dpr) / dpr; };
-        p.drawStaticText(QPointF(snapped(rect.center().x() - size.width() / 2),
-                                 snapped(rect.center().y() - size.height() / 2)),
-                         laidOut);
+        p.drawStaticText(textOrigin(rect, size, dpr), laidOut);
         p.restore();
         return;
     }
     }
 }
 
-void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height, qreal dpr, double opacity,
-               PaintCaches& caches) {
+template <class T>
+void mix(std::size_t& seed, const T& value) {
+    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+void collectTree(const Layer& layer, double height, qreal dpr, int steps, double opacity, PaintCaches& caches,
+                 std::vector<LayerLook>& out) {
     if (layer.hidden()) return;
     opacity *= layer.opacity();
     if (opacity <= 0) return;
     const RectF frame = layer.frameInRoot();
-    if (frame.w > 0 && frame.h > 0 && touchedPixels(frame, height).intersects(area)) {
-        // In steps of 1/16: a mark that pulses on and off changes its pixels
-        // a few times a second, not on every tick, and the step does not show.
-        p.setOpacity(std::max(1.0, std::round(opacity * kOpacitySteps)) / kOpacitySteps);
+    const int step = opacityStep(opacity, steps);
+    if (frame.w > 0 && frame.h > 0 && layer.kind() != Layer::Kind::Plain && step > 0) {
+        LayerLook look{.layer = &layer, .touched = touchedPixels(frame, height), .device = {}, .opacityStep = step, .what = 0, .wholeSprite = {}};
+        const QRectF rect = toSurface(frame, height);
+        std::size_t what = std::size_t(layer.kind());
+        if (layer.kind() == Layer::Kind::Image) {
+            const auto& image = static_cast<const ImageLayer&>(layer);
+            look.device = image.nearestFilter() ? spriteDevicePixels(rect, dpr) : devicePixels(rect, dpr);
+            if (image.nearestFilter() && step == std::max(steps, 1) && !image.contents().isNull() &&
+                !look.device.isEmpty()) {
+                const SpriteCache::Sprite& sprite = caches.sprites.get(image.contents(), look.device.size(), layer.mirrored());
+                if (sprite.opaqueOrClear) look.wholeSprite = sprite.image;
+            }
+            mix(what, static_cast<const void*>(image.contents().data()));
+            mix(what, image.contents().width());
+            mix(what, image.nearestFilter());
+            // Smoothed images change with every fraction of a pixel they move.
+            if (!image.nearestFilter()) mix(what, rect.x()), mix(what, rect.y());
+        } else {
+            const auto& text = static_cast<const TextLayer&>(layer);
+            // Text keeps its glyphs on whole pixels within its bounds.
+            look.device = devicePixels(rect, dpr);
+            const int pixelSize = std::max(1, int(std::lround(text.fontSize())));
+            const QSizeF size = text.string().empty() ? QSizeF() : caches.texts.get(text.string(), pixelSize).size();
+            const QPointF origin = textOrigin(rect, size, dpr);
+            mix(what, std::lround(origin.x() * dpr));
+            mix(what, std::lround(origin.y() * dpr));
+            mix(what, text.string());
+            mix(what, text.fontSize());
+            const ColorF c = text.color();
+            mix(what, c.r), mix(what, c.g), mix(what, c.b), mix(what, c.a);
+        }
+        mix(what, layer.mirrored());
+        look.what = what;
+        out.push_back(look);
+    }
+    for (const Layer* child : layer.sublayers()) collectTree(*child, height, dpr, steps, opacity, caches, out);
+}
+
+void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height, qreal dpr, int steps,
+               double opacity, PaintCaches& caches) {
+    if (layer.hidden()) return;
+    opacity *= layer.opacity();
+    if (opacity <= 0) return;
+    const RectF frame = layer.frameInRoot();
+    const int step = opacityStep(opacity, steps);
+    if (frame.w > 0 && frame.h > 0 && step > 0 && touchedPixels(frame, height).intersects(area)) {
+        p.setOpacity(double(step) / std::max(steps, 1));
         paintOne(p, layer, toSurface(frame, height), dpr, caches);
     }
-    for (const Layer* child : layer.sublayers()) paintTree(p, *child, area, height, dpr, opacity, caches);
+    for (const Layer* child : layer.sublayers()) paintTree(p, *child, area, height, dpr, steps, opacity, caches);
 }
 
 }  // namespace
 
-const QImage& SpriteCache::get(const Image& source, QSize size, bool mirrored) {
+const SpriteCache::Sprite& SpriteCache::get(const Image& source, QSize size, bool mirrored) {
     for (const Entry& e : entries_)
         if (e.source.sharesPixelsWith(source) && e.size == size && e.mirrored == mirrored) return e.ready;
     // Frames come and go with the pack; past the bound, start afresh.
@@ -101,7 +160,18 @@ const QImage& SpriteCache::get(const Image& source, QSize size, bool mirrored) {
                        .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                        .mirrored(mirrored, false)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    entries_.push_back({source, size, mirrored, std::move(ready)});
+    bool opaqueOrClear = true;
+    for (int y = 0; y < ready.height() && opaqueOrClear; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(ready.constScanLine(y));
+        for (int x = 0; x < ready.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            if (a != 0 && a != 255) {
+                opaqueOrClear = false;
+                break;
+            }
+        }
+    }
+    entries_.push_back({source, size, mirrored, {std::move(ready), opaqueOrClear}});
     return entries_.back().ready;
 }
 
@@ -147,11 +217,18 @@ QRect spriteDevicePixels(const QRectF& points, qreal dpr) {
     return {x, bottom - h, w, h};
 }
 
+void collectLooks(const Layer& root, double height, qreal dpr, int opacitySteps, PaintCaches& caches,
+                  std::vector<LayerLook>& out) {
+    out.clear();
+    for (const Layer* child : root.sublayers()) collectTree(*child, height, dpr, opacitySteps, 1.0, caches, out);
+}
+
 void paintLayers(QPainter& painter, const Layer& root, const QRect& area, double height, qreal dpr,
-                 PaintCaches& caches) {
+                 PaintCaches& caches, int opacitySteps) {
     painter.save();
     painter.scale(dpr, dpr);
-    for (const Layer* child : root.sublayers()) paintTree(painter, *child, area, height, dpr, 1.0, caches);
+    for (const Layer* child : root.sublayers())
+        paintTree(painter, *child, area, height, dpr, opacitySteps, 1.0, caches);
     painter.restore();
 }
 

@@ -20,14 +20,19 @@ namespace pawlane {
 class SpriteCache {
 public:
     static constexpr std::size_t kMaxEntries = 256;
-    const QImage& get(const Image& source, QSize size, bool mirrored);
+    struct Sprite {
+        QImage image;
+        // Every pixel wholly opaque or wholly clear: a copy shows it exactly.
+        bool opaqueOrClear = false;
+    };
+    const Sprite& get(const Image& source, QSize size, bool mirrored);
 
 private:
     struct Entry {
         Image source;
         QSize size;
         bool mirrored;
-        QImage ready;
+        Sprite ready;
     };
     std::vector<Entry> entries_;
 };
@@ -63,10 +68,39 @@ QRegion devicePixels(const QRegion& points, qreal dpr);
 // same wherever it stands, its bottom edge where the layer's is.
 QRect spriteDevicePixels(const QRectF& points, qreal dpr);
 
+// Opacity is painted in this many steps: fine enough not to show the step.
+// A surface whose pixels are shown or not (a shaped window without a
+// compositor) takes 1: a layer then shows whole from half opaque on, or not
+// at all, instead of in darkened colours that flicker in and out of the shape.
+constexpr int kFadeSteps = 16;
+
 // Paints every visible layer under root that meets `area` (surface
 // coordinates, in points) onto a surface of device pixels, `dpr` a point.
 void paintLayers(QPainter& painter, const Layer& root, const QRect& area, double height, qreal dpr,
-                 PaintCaches& caches);
+                 PaintCaches& caches, int opacitySteps = kFadeSteps);
+// What one visible layer paints, as far as telling whether a repaint would
+// change any pixel: where (whole device pixels), how opaque (in the painter's
+// steps) and what. A layer whose look is the same as last tick's needs no
+// repaint, however many sub-pixel moves its properties made.
+struct LayerLook {
+    const Layer* layer = nullptr;
+    // Surface pixels in points, with the margin a repaint covers.
+    QRect touched;
+    QRect device;
+    int opacityStep = 0;
+    std::size_t what = 0;
+    // A pixel-art sprite shown whole (no fade), opaque or clear in every
+    // pixel: its pixels can come from a copy the server keeps. Else null.
+    QImage wholeSprite;
+    friend bool operator==(const LayerLook& a, const LayerLook& b) {
+        return a.layer == b.layer && a.touched == b.touched && a.device == b.device &&
+               a.opacityStep == b.opacityStep && a.what == b.what;
+    }
+};
+// Every visible layer under root, in painting order.
+void collectLooks(const Layer& root, double height, qreal dpr, int opacitySteps, PaintCaches& caches,
+                  std::vector<LayerLook>& out);
+
 // The pixels of `image` within `area` at least `minAlpha` opaque, in the
 // image's own pixels: what a shaped window without a compositor shows.
 QRegion opaquePixels(const QImage& image, const QRect& area, int minAlpha = 1);

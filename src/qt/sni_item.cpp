@@ -185,7 +185,10 @@ void SniItem::askForHost() {
         w->deleteLater();
         --pending_;
         QDBusPendingReply<QDBusVariant> reply = *w;
-        setHostPresent(!reply.isError() && reply.value().variant().toBool());
+        const bool present = !reply.isError() && reply.value().variant().toBool();
+        // Settled without a host: an XEmbed tray may take the icon now.
+        if (present == hostPresent_ && settled() && callbacks_.hostsChanged) callbacks_.hostsChanged();
+        setHostPresent(present);
     });
 }
 

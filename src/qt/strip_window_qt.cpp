@@ -32,6 +32,10 @@ constexpr int kFrameSettleMs = 300;
 // How often the strip asks again for its place after something moved it.
 constexpr int kPlaceRequests = 3;
 constexpr int kStackSettleMs = 400;
+// Clicks come only where the pointer is: this far from the strip (in points),
+// none of it needs to take input, and the input shape can wait. A pointer
+// crosses it in a few ticks, and a click comes later still.
+constexpr double kNearPoints = 100;
 
 // A pet's layers report a handful of overlapping rectangles every tick (old
 // and new place of each): fold overlapping ones into their bounding box. A few
@@ -211,11 +215,19 @@ void QtStripWindow::applyInputFlag() {
     w->setFlag(Qt::WindowTransparentForInput, !takesClicks_);
 }
 
-void QtStripWindow::setHitAreas(const std::vector<RectF>& areas) {
+void QtStripWindow::setHitAreas(const std::vector<RectF>& areas, PointF pointer) {
+    if (shaped_ && areas == hitAreas_ && pointer.x == pointer_.x && pointer.y == pointer_.y) return;
     hitAreas_ = areas;
+    pointer_ = pointer;
     if (!shaped_) return;
+    // Far from the pointer, pets moving along take no input shape with them:
+    // the X server would re-cut the window's input on every tick for nothing.
+    const double w = surface_.width(), h = surface_.height();
+    const bool near = pointer.x >= -kNearPoints && pointer.x <= w + kNearPoints && pointer.y >= -kNearPoints &&
+                      pointer.y <= h + kNearPoints;
     QRegion region;
-    for (const RectF& area : hitAreas_) region += devicePixels(toSurface(area, surface_.height()), dpr_);
+    if (near)
+        for (const RectF& area : hitAreas_) region += devicePixels(toSurface(area, h), dpr_);
     region &= QRect(QPoint(0, 0), buffer_.size());
     if (region == hitRegion_) return;
     hitRegion_ = region;
@@ -298,6 +310,10 @@ void QtStripWindow::compositorChanged(bool running) {
     }
     applyInputRegion();
     applyVisibility();
+    // Fading layers are painted in other steps with a compositor than without.
+    root_.clearDamage();
+    collectLooks(root_, surface_.height(), dpr_, opacitySteps(), caches_, looks_);
+    repaintRegion(QRegion(surface_));
 }
 
 void QtStripWindow::refreshFrame() {
@@ -329,17 +345,34 @@ void QtStripWindow::refreshFrame() {
         hitRegion_ = QRegion();
     }
     root_.clearDamage();
+    collectLooks(root_, surface_.height(), dpr_, opacitySteps(), caches_, looks_);
     repaintRegion(QRegion(surface_));
-    setHitAreas(hitAreas_);
+    hitRegion_ = QRegion();
+    const std::vector<RectF> areas = std::move(hitAreas_);
+    hitAreas_.clear();
+    setHitAreas(areas, pointer_);
 }
 
 void QtStripWindow::commit() {
-    if (shaped_ && lastPlacementCheck_.elapsed() > kPlacementCheckMs) resyncPlacement();
+    // Only a manager's frame may reset what we set on it; an unmanaged strip
+    // hears of every move through the stacking watch and its own move events.
+    const bool framed = !placement_ || placement_->topLevel != static_cast<xcb_window_t>(winId());
+    if (shaped_ && framed && lastPlacementCheck_.elapsed() > kPlacementCheckMs) resyncPlacement();
     if (!root_.hasDamage()) return;
-    std::vector<QRect> rects;
-    const double h = surface_.height();
-    for (const RectF* r = root_.damageBegin(); r != root_.damageEnd(); ++r) rects.push_back(touchedPixels(*r, h));
     root_.clearDamage();
+    // The tree reports every move and fade, however small: only layers whose
+    // pixels would change are repainted, where they were and where they are.
+    collectLooks(root_, surface_.height(), dpr_, opacitySteps(), caches_, nextLooks_);
+    std::vector<QRect> rects;
+    for (std::size_t i = 0; i < std::max(looks_.size(), nextLooks_.size()); ++i) {
+        const LayerLook* was = i < looks_.size() ? &looks_[i] : nullptr;
+        const LayerLook* now = i < nextLooks_.size() ? &nextLooks_[i] : nullptr;
+        if (was && now && *was == *now) continue;
+        if (was) rects.push_back(was->touched);
+        if (now) rects.push_back(now->touched);
+    }
+    looks_.swap(nextLooks_);
+    if (rects.empty()) return;
     QRegion region;
     for (const QRect& r : mergedDamage(std::move(rects))) region += r;
     repaintRegion(region.intersected(surface_));
@@ -360,7 +393,7 @@ void QtStripWindow::repaintRegion(const QRegion& region) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : damaged) p.fillRect(r, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        paintLayers(p, root_, region.boundingRect(), surface_.height(), dpr_, caches_);
+        paintLayers(p, root_, region.boundingRect(), surface_.height(), dpr_, caches_, opacitySteps());
     }
     QRegion device;
     auto old = before.cbegin();
@@ -375,12 +408,22 @@ void QtStripWindow::repaintRegion(const QRegion& region) {
     if (isVisible()) {
         x11::WindowPainter* direct = directPainter();
         if (direct && windowHandle()->isExposed()) {
-            for (const QRect& r : device) direct->put(buffer_, r);
+            for (const QRect& r : device) {
+                if (const LayerLook* sprite = soleSpriteIn(r))
+                    direct->copySprite(sprite->wholeSprite, sprite->device.topLeft(), r);
+                else
+                    direct->put(buffer_, r);
+            }
             direct->endFrame();
         } else {
             repaint(region);
         }
     }
+}
+
+void QtStripWindow::moveEvent(QMoveEvent*) {
+    // Moved by someone else, or back into place: the click catcher follows.
+    if (shaped_ && isVisible()) syncFrameInputSoon();
 }
 
 void QtStripWindow::paintEvent(QPaintEvent* event) {
@@ -390,6 +433,18 @@ void QtStripWindow::paintEvent(QPaintEvent* event) {
         const QRectF source(r.x() * dpr_, r.y() * dpr_, r.width() * dpr_, r.height() * dpr_);
         p.drawImage(QRectF(r), buffer_, source);
     }
+}
+
+const LayerLook* QtStripWindow::soleSpriteIn(const QRect& device) const {
+    const LayerLook* only = nullptr;
+    for (const LayerLook& look : looks_) {
+        // Text may reach a pixel past its bounds.
+        const QRect reach = look.wholeSprite.isNull() ? look.device.adjusted(-1, -1, 1, 1) : look.device;
+        if (!reach.intersects(device)) continue;
+        if (only) return nullptr;
+        only = &look;
+    }
+    return only && !only->wholeSprite.isNull() ? only : nullptr;
 }
 
 QRegion QtStripWindow::maskAfter(const QRegion& changed) const {

@@ -33,7 +33,7 @@ public:
     // StripWindow
     PointF fromScreen(PointF screenPoint) const override;
     void setTakesClicks(bool on) override;
-    void setHitAreas(const std::vector<RectF>& areas) override;
+    void setHitAreas(const std::vector<RectF>& areas, PointF pointer) override;
     void refreshFrame() override;
     RootLayer& rootLayer() override { return root_; }
 
@@ -50,6 +50,7 @@ public:
     const QImage& buffer() const { return buffer_; }
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -65,6 +66,9 @@ private:
     PointF toStrip(const QPointF& p) const;
     // `region` in points; painted, put and shaped in device pixels.
     void repaintRegion(const QRegion& region);
+    // The one visible layer that reaches into `device`, when it is a sprite
+    // the server can copy; else null.
+    const LayerLook* soleSpriteIn(const QRect& device) const;
     // The painted pixels once the buffer's `changed` device pixels are taken anew.
     QRegion maskAfter(const QRegion& changed) const;
     // Without a compositor: the window shows these device pixels only.
@@ -73,6 +77,8 @@ private:
     // only what changed there goes to the server.
     void reshape(const QRegion& changed);
     void compositorChanged(bool running);
+    // A shaped window shows a pixel or not: fades are shown whole or not at all.
+    int opacitySteps() const { return shaped_ && !composited_ ? 1 : kFadeSteps; }
     void setExposuresSelected(bool on);
     // Shows the whole buffer again.
     void putAll();
@@ -104,6 +110,9 @@ private:
     bool shaped_ = false;
     bool composited_ = false;
     std::vector<RectF> hitAreas_;
+    PointF pointer_{-1e9, -1e9};
+    // What each visible layer painted at the last repaint, in painting order.
+    std::vector<LayerLook> looks_, nextLooks_;
     // In device pixels, and what the strip's and its frame's input shapes were last set to.
     QRegion hitRegion_;
     std::optional<QRegion> stripInputSent_;

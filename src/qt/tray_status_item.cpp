@@ -7,7 +7,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "qt/qt_screens.h"
 #include "qt/sni_item.h"
 #include "qt/x11_native.h"
+#include "qt/x11_shapes.h"
 #include "sprites/icon_halo.h"
 #include "sprites/icons.h"
 
@@ -75,6 +77,25 @@ void fillMenu(QMenu& menu, const Menu& entries) {
     watchKeyEquivalents(menu);
 }
 
+class TrayStatusItem::TrayWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit TrayWatch(TrayStatusItem& item) : item_(item) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~TrayWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool present() const { return selection_.hasOwner(); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        if (const auto owned = selection_.changeIn(message)) {
+            item_.xembedTray_ = *owned;
+            item_.followHosts();
+        }
+        return false;  // Qt's own tray icon follows the selection too
+    }
+
+private:
+    TrayStatusItem& item_;
+    x11::SelectionWatch selection_{"_NET_SYSTEM_TRAY_S"};
+};
+
 TrayStatusItem::TrayStatusItem() : menu_(new QMenu) {
     sni_ = new SniItem({.activate =
                             [this](QPoint at) {
@@ -86,23 +107,19 @@ TrayStatusItem::TrayStatusItem() : menu_(new QMenu) {
                         .hostsChanged = [this] { followHosts(); }},
                        this);
     sni_->start();
-    // XEmbed trays announce themselves only on the X root window; a look each
-    // second shows the icon in time when one starts.
-    xembedPoll_ = new QTimer(this);
-    xembedPoll_->setInterval(1000);
-    connect(xembedPoll_, &QTimer::timeout, this, [this] { followHosts(); });
-    xembedPoll_->start();
+    trayWatch_ = std::make_unique<TrayWatch>(*this);
+    xembedTray_ = trayWatch_->present();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { refreshIcon(); });
 }
 
 TrayStatusItem::~TrayStatusItem() { delete menu_; }
 
-bool TrayStatusItem::trayHostPresent() const { return sni_->hostPresent() || x11::trayManagerPresent(); }
+bool TrayStatusItem::trayHostPresent() const { return sni_->hostPresent() || xembedTray_; }
 
 void TrayStatusItem::followHosts() {
     // Both kinds at once would show two icons on trays that host both (XFCE).
-    showXembedIcon(!sni_->hostPresent() && sni_->settled() && x11::trayManagerPresent());
+    showXembedIcon(!sni_->hostPresent() && sni_->settled() && xembedTray_);
 }
 
 void TrayStatusItem::showXembedIcon(bool show) {

@@ -6,13 +6,13 @@
 #include <QIcon>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 #include "menu/status_item.h"
 
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 
 namespace pawlane {
 
@@ -41,7 +41,10 @@ private:
     QMenu* menu_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;  // made once an XEmbed tray is there
     SniItem* sni_ = nullptr;
-    QTimer* xembedPoll_ = nullptr;
+    // An XEmbed tray announces itself only on the X root window: its selection is followed.
+    class TrayWatch;
+    std::unique_ptr<TrayWatch> trayWatch_;
+    bool xembedTray_ = false;
     QIcon xembedIcon_;
     std::optional<Species> species_;
 };

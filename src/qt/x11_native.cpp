@@ -121,9 +121,4 @@ std::optional<QColor> trayForeground() {
     return QColor::fromRgb(int(v[0] >> 8), int(v[1] >> 8), int(v[2] >> 8));
 }
 
-bool trayManagerPresent() {
-    if (!connection()) return false;
-    return selectionOwner("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber())) != XCB_NONE;
-}
-
 }  // namespace pawlane::x11

@@ -46,7 +46,5 @@ private:
 };
 // The foreground colour a freedesktop tray advertises for its icons.
 std::optional<QColor> trayForeground();
-// An XEmbed tray manager owns the screen's _NET_SYSTEM_TRAY selection.
-bool trayManagerPresent();
 
 }  // namespace pawlane::x11

@@ -110,14 +110,14 @@ void keepExactSize(QWindow* window, QSize devicePixels) {
     xcb_flush(c);
 }
 
-CompositorWatch::CompositorWatch() {
+SelectionWatch::SelectionWatch(const char* prefix) : name_(prefix + std::to_string(screenNumber())) {
     xcb_connection_t* c = connection();
     if (!c) return;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!ext || !ext->present) return;
     // Every client states the version it speaks before its first request.
     owned(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    selection_ = atom(("_NET_WM_CM_S" + std::to_string(screenNumber())).c_str());
+    selection_ = atom(name_.c_str());
     if (selection_ == XCB_ATOM_NONE) return;
     firstEvent_ = ext->first_event;
     xcb_xfixes_select_selection_input(c, rootWindow(), selection_,
@@ -127,12 +127,9 @@ CompositorWatch::CompositorWatch() {
     xcb_flush(c);
 }
 
-bool CompositorWatch::running() const {
-    if (!connection()) return true;  // not X11: the platform composites
-    return selectionOwner("_NET_WM_CM_S" + std::to_string(screenNumber())) != XCB_NONE;
-}
+bool SelectionWatch::hasOwner() const { return connection() && selectionOwner(name_) != XCB_NONE; }
 
-std::optional<bool> CompositorWatch::changeIn(const void* xcbEvent) const {
+std::optional<bool> SelectionWatch::changeIn(const void* xcbEvent) const {
     if (firstEvent_ < 0) return std::nullopt;
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
     if ((event->response_type & 0x7f) != firstEvent_ + XCB_XFIXES_SELECTION_NOTIFY) return std::nullopt;
@@ -141,5 +138,7 @@ std::optional<bool> CompositorWatch::changeIn(const void* xcbEvent) const {
     // A new owner, or the old one's window or connection gone.
     return notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_NONE;
 }
+
+bool CompositorWatch::running() const { return !connection() || hasOwner(); }
 
 }  // namespace pawlane::x11

@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <optional>
+#include <string>
 
 namespace pawlane::x11 {
 
@@ -45,19 +46,29 @@ void keepScreenBehind(xcb_window_t window);
 // `devicePixels`, asks for that size again. Round trips: not every tick.
 void keepExactSize(QWindow* window, QSize devicePixels);
 
-// Follows the owner of the screen's _NET_WM_CM selection through XFixes
-// events, so a compositor that starts or quits is noticed at once.
-class CompositorWatch {
+// Follows the owner of one of the screen's selections (a name without the
+// screen number, "_NET_WM_CM_S") through XFixes events: a compositor or an
+// XEmbed tray that starts or quits is noticed at once, without asking.
+class SelectionWatch {
 public:
-    CompositorWatch();
-    // Whether a compositing manager runs now (asks the server).
-    bool running() const;
-    // For a native event: whether it says the compositor came or went, and which.
+    explicit SelectionWatch(const char* prefix);
+    // Whether someone owns it now (asks the server).
+    bool hasOwner() const;
+    // For a native event: whether it says an owner came or went, and which.
     std::optional<bool> changeIn(const void* xcbEvent) const;
 
 private:
+    std::string name_;
     xcb_atom_t selection_ = XCB_ATOM_NONE;
     int firstEvent_ = -1;
+};
+
+// The compositing manager's selection.
+class CompositorWatch : public SelectionWatch {
+public:
+    CompositorWatch() : SelectionWatch("_NET_WM_CM_S") {}
+    // Whether a compositing manager runs now; off X11 the platform composites.
+    bool running() const;
 };
 
 }  // namespace pawlane::x11

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QRegion>
+
 #include "qt/x11_connection.h"
 
 namespace pawlane::x11 {
@@ -15,6 +17,9 @@ namespace {
 // Below this, copying the pixels into the request costs less than the round
 // trip that tells when the server has read shared memory.
 constexpr std::size_t kSharedFromBytes = 256 * 1024;
+// The server keeps this many sprites (a pack's frames, both ways, fit);
+// past it the copies start afresh.
+constexpr std::size_t kMaxServerSprites = 512;
 
 }  // namespace
 
@@ -48,6 +53,7 @@ std::unique_ptr<WindowPainter> WindowPainter::create(QWindow* window) {
 
 WindowPainter::~WindowPainter() {
     releaseSurface();
+    releaseSprites();
     if (xcb_connection_t* c = connection()) xcb_free_gc(c, gc_);
 }
 
@@ -109,6 +115,42 @@ void WindowPainter::endFrame() {
     }
     // The frame's shapes and pixels leave together.
     xcb_flush(c);
+}
+
+void WindowPainter::releaseSprites() {
+    if (xcb_connection_t* c = connection())
+        for (const auto& [key, pixmap] : sprites_) xcb_free_pixmap(c, pixmap);
+    sprites_.clear();
+}
+
+void WindowPainter::copySprite(const QImage& sprite, QPoint at, const QRect& clip) {
+    xcb_connection_t* c = connection();
+    if (!c || clip.isEmpty()) return;
+    auto known = sprites_.find(sprite.cacheKey());
+    if (known == sprites_.end()) {
+        if (sprites_.size() >= kMaxServerSprites) releaseSprites();
+        const std::uint32_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, std::uint8_t(depth_), pixmap, window_, std::uint16_t(sprite.width()),
+                          std::uint16_t(sprite.height()));
+        const std::uint32_t window = window_;
+        window_ = pixmap;
+        put(sprite, sprite.rect());
+        window_ = window;
+        known = sprites_.emplace(sprite.cacheKey(), pixmap).first;
+    }
+    const QRect shown = clip.intersected(QRect(at, sprite.size()));
+    // Around the sprite: nothing (transparent with a compositor; outside the shape without).
+    const QRegion clear = QRegion(clip).subtracted(shown);
+    if (!clear.isEmpty()) {
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : clear)
+            rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
+        xcb_poly_fill_rectangle(c, window_, gc_, std::uint32_t(rects.size()), rects.data());
+    }
+    if (!shown.isEmpty())
+        xcb_copy_area(c, known->second, window_, gc_, std::int16_t(shown.x() - at.x()), std::int16_t(shown.y() - at.y()),
+                      std::int16_t(shown.x()), std::int16_t(shown.y()), std::uint16_t(shown.width()),
+                      std::uint16_t(shown.height()));
 }
 
 void WindowPainter::put(const QImage& image, const QRect& deviceRect) {

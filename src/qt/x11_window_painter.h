@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace pawlane::x11 {
@@ -29,12 +30,18 @@ public:
     // `image` is the surface, or any ARGB32 premultiplied image as large as
     // the window, in device pixels.
     void put(const QImage& image, const QRect& deviceRect);
+    // Shows `clip` (device pixels) as `sprite` at `at` over nothing: the
+    // sprite's pixels come from a copy kept on the server, sent once, so a
+    // pet that moves or changes its frame costs a few bytes instead of its
+    // pixels. `sprite` is ARGB32 premultiplied, each pixel opaque or clear.
+    void copySprite(const QImage& sprite, QPoint at, const QRect& clip);
     // After the puts of a frame.
     void endFrame();
 
 private:
     WindowPainter() = default;
     void releaseSurface();
+    void releaseSprites();
     std::uint32_t window_ = 0, gc_ = 0;
     int depth_ = 32;
     std::size_t maxBytes_ = 0;
@@ -45,6 +52,8 @@ private:
     unsigned int fence_ = 0;
     bool fencePending_ = false;
     bool sharedPutsSent_ = false;
+    // Sprites already on the server, by the image's cache key.
+    std::unordered_map<qint64, std::uint32_t> sprites_;
 };
 
 }  // namespace pawlane::x11

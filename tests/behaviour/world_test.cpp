@@ -38,8 +38,10 @@ TEST_F(WorldTickTest, HitAreasAreWhereTheHoverTestFindsThePetsAfterTheirMove) {
     resting->state = Pet::State::resting(clock.now() + 100);
     auto runner = addPet(SHIBA, 700);
     runner->state = Pet::State::running();
+    pointerAtStrip(150, 40);
     tick();
     ASSERT_EQ(desktop.hitAreas.size(), 2u);
+    EXPECT_EQ(desktop.hitPointer, (PointF{150, 40})) << "the pointer in the same coordinates";
     const std::shared_ptr<Pet> pets[] = {resting, runner};
     for (int i = 0; i < 2; ++i) {
         const RectF r = desktop.hitAreas[std::size_t(i)];

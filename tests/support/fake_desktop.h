@@ -13,6 +13,7 @@ public:
     PointF pointerAt{-1000, -1000};
     bool takesClicks = false;
     std::vector<RectF> hitAreas;
+    PointF hitPointer;
     int refreshCount = 0;
     RootLayer root;
 
@@ -23,7 +24,10 @@ public:
     PointF pointer() const override { return pointerAt; }
     PointF fromScreen(PointF p) const override { return {p.x - stripOrigin.x, p.y - stripOrigin.y}; }
     void setTakesClicks(bool on) override { takesClicks = on; }
-    void setHitAreas(const std::vector<RectF>& areas) override { hitAreas = areas; }
+    void setHitAreas(const std::vector<RectF>& areas, PointF pointer) override {
+        hitAreas = areas;
+        hitPointer = pointer;
+    }
     void refreshFrame() override { ++refreshCount; }
     RootLayer& rootLayer() override { return root; }
 };
