@@ -93,8 +93,8 @@ struct LayerLook {
     // pixel: its pixels can come from a copy the server keeps. Else null.
     QImage wholeSprite;
     friend bool operator==(const LayerLook& a, const LayerLook& b) {
-        return a.layer == b.layer && a.touched == b.touched && a.device == b.device &&
-               a.opacityStep == b.opacityStep && a.what == b.what;
+        // Not `touched`: it moves with every fraction of a point, the pixels do not.
+        return a.layer == b.layer && a.device == b.device && a.opacityStep == b.opacityStep && a.what == b.what;
     }
 };
 // Every visible layer under root, in painting order.

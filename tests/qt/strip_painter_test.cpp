@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 #include "qt/strip_window_qt.h"
 #include "qt_app.h"
@@ -209,6 +210,84 @@ TEST(DevicePixelsTest, DamageInPointsCoversEveryDevicePixelItTouches) {
     EXPECT_EQ(devicePixels(QRectF(1, 1, 3, 2), 1.5), QRect(1, 1, 5, 4));  // 1.5 .. 6, 1.5 .. 4.5
     EXPECT_EQ(devicePixels(QRegion(2, 2, 2, 2), 2), QRegion(4, 4, 4, 4));
     EXPECT_EQ(devicePixels(QRegion(2, 2, 2, 2), 1), QRegion(2, 2, 2, 2));
+}
+
+}  // namespace
+}  // namespace pawlane
+
+namespace pawlane {
+namespace {
+
+// What tells a tick whether a layer needs repainting: its look changes when
+// and only when its pixels would, and a sprite shown whole and crisp may come
+// from the server's copy.
+TEST(LayerLookTest, ChangesWhenThePixelsWouldAndOnlyThen) {
+    struct Case {
+        const char* what;
+        std::function<void(ImageLayer&)> change;
+        int steps;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a third of a point", [](ImageLayer& l) { l.setPosition({30.3, 0}); }, kFadeSteps, false},
+        {"a whole point", [](ImageLayer& l) { l.setPosition({31, 0}); }, kFadeSteps, true},
+        {"a fade within one step", [](ImageLayer& l) { l.setOpacity(0.98); }, kFadeSteps, false},
+        {"a fade of a step", [](ImageLayer& l) { l.setOpacity(0.9); }, kFadeSteps, true},
+        {"another frame", [](ImageLayer& l) { l.setContents(Image(2, 1, {0, 255, 0, 255, 0, 0, 255, 255})); },
+         kFadeSteps, true},
+        {"mirrored", [](ImageLayer& l) { l.setMirrored(true); }, kFadeSteps, true},
+        {"faded but above half, shown whole", [](ImageLayer& l) { l.setOpacity(0.6); }, 1, false},
+        {"faded below half, gone", [](ImageLayer& l) { l.setOpacity(0.4); }, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RootLayer root;
+        ImageLayer sprite;
+        sprite.setContents(redBlue());
+        sprite.setNearestFilter(true);
+        sprite.setAnchor({0, 0});
+        sprite.setBounds({20, 10});
+        sprite.setPosition({30, 0});
+        root.addSublayer(sprite);
+        PaintCaches caches;
+        std::vector<LayerLook> before, after;
+        collectLooks(root, 60, 1, c.steps, caches, before);
+        c.change(sprite);
+        collectLooks(root, 60, 1, c.steps, caches, after);
+        EXPECT_EQ(before != after, c.changes);
+    }
+}
+
+TEST(LayerLookTest, OnlyCrispSpritesShownWholeComeFromTheServer) {
+    struct Case {
+        const char* what;
+        Image contents;
+        double opacity;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"opaque pixels", redBlue(), 1, true},
+        {"faded", redBlue(), 0.5, false},
+        {"a half-clear pixel", Image(2, 1, {255, 0, 0, 255, 0, 0, 128, 128}), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RootLayer root;
+        ImageLayer sprite;
+        sprite.setContents(c.contents);
+        sprite.setNearestFilter(true);
+        sprite.setBounds({20, 10});
+        sprite.setOpacity(c.opacity);
+        root.addSublayer(sprite);
+        PaintCaches caches;
+        std::vector<LayerLook> looks;
+        collectLooks(root, 60, 1, kFadeSteps, caches, looks);
+        ASSERT_EQ(looks.size(), 1u);
+        EXPECT_EQ(!looks[0].wholeSprite.isNull(), c.copied);
+        if (c.copied) {
+            EXPECT_EQ(looks[0].wholeSprite.size(), looks[0].device.size());
+        }
+    }
 }
 
 }  // namespace
