@@ -373,32 +373,45 @@ void QtStripWindow::commit() {
     }
     looks_.swap(nextLooks_);
     if (rects.empty()) return;
-    QRegion region;
-    for (const QRect& r : mergedDamage(std::move(rects))) region += r;
-    repaintRegion(region.intersected(surface_));
+    repaintAreas(mergedDamage(std::move(rects)));
 }
 
-void QtStripWindow::repaintRegion(const QRegion& region) {
-    if (region.isEmpty() || buffer_.isNull()) return;
-    const QRegion damaged = devicePixels(region, dpr_).intersected(buffer_.rect());
+void QtStripWindow::repaintRegion(const QRegion& region) { repaintAreas({region.begin(), region.end()}); }
+
+void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
+    if (buffer_.isNull()) return;
+    // Kept apart, area by area (a pet's old and new place): united into one
+    // region, the rows of pets far apart would cut each other into bands of
+    // many small rectangles, in the shapes sent to the server too.
+    std::vector<QRect> damaged;
+    QRegion clip;
+    QRect bounds;
+    for (const QRect& area : areas) {
+        const QRect points = area.intersected(surface_);
+        const QRect d = devicePixels(QRectF(points), dpr_).intersected(buffer_.rect());
+        if (d.isEmpty()) continue;
+        damaged.push_back(d);
+        clip += d;
+        bounds |= points;
+    }
+    if (damaged.empty()) return;
     if (painter_) painter_->waitUntilRead();
-    // What was there: a resting pet's layers report damage every tick that
-    // mostly paints the same pixels again, and those need no put and no shape.
+    // What was there: a layer repainted in the same pixels needs no put and no shape.
     std::vector<QImage> before;
-    before.reserve(std::size_t(damaged.rectCount()));
+    before.reserve(damaged.size());
     for (const QRect& r : damaged) before.push_back(buffer_.copy(r));
     {
         QPainter p(&buffer_);
-        p.setClipRegion(damaged);
+        p.setClipRegion(clip);
         p.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : damaged) p.fillRect(r, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        paintLayers(p, root_, region.boundingRect(), surface_.height(), dpr_, caches_, opacitySteps());
+        paintLayers(p, root_, bounds, surface_.height(), dpr_, caches_, opacitySteps());
     }
-    QRegion device;
-    auto old = before.cbegin();
-    for (const QRect& r : damaged) device += changedRows(*old++, buffer_, r);
-    if (device.isEmpty()) return;
+    std::vector<QRect> device;
+    for (std::size_t i = 0; i < damaged.size(); ++i)
+        if (const QRect rows = changedRows(before[i], buffer_, damaged[i]); !rows.isEmpty()) device.push_back(rows);
+    if (device.empty()) return;
     // Shaped before the pixels go out: X keeps no pixels outside a window's
     // shape, so pixels put there first would be lost and the shape, grown
     // after them, would show black until the exposure is answered.
@@ -408,15 +421,15 @@ void QtStripWindow::repaintRegion(const QRegion& region) {
     if (isVisible()) {
         x11::WindowPainter* direct = directPainter();
         if (direct && windowHandle()->isExposed()) {
+            std::vector<x11::WindowPainter::Sprite> sprites;
             for (const QRect& r : device) {
-                if (const LayerLook* sprite = soleSpriteIn(r))
-                    direct->copySprite(sprite->wholeSprite, sprite->device.topLeft(), r);
-                else
-                    direct->put(buffer_, r);
+                if (!spritesIn(r, sprites) || !direct->showSprites(r, sprites)) direct->put(buffer_, r);
             }
             direct->endFrame();
         } else {
-            repaint(region);
+            QRegion points;
+            for (const QRect& area : areas) points += area;
+            repaint(points);
         }
     }
 }
@@ -435,16 +448,16 @@ void QtStripWindow::paintEvent(QPaintEvent* event) {
     }
 }
 
-const LayerLook* QtStripWindow::soleSpriteIn(const QRect& device) const {
-    const LayerLook* only = nullptr;
+bool QtStripWindow::spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const {
+    sprites.clear();
     for (const LayerLook& look : looks_) {
         // Text may reach a pixel past its bounds.
         const QRect reach = look.wholeSprite.isNull() ? look.device.adjusted(-1, -1, 1, 1) : look.device;
         if (!reach.intersects(device)) continue;
-        if (only) return nullptr;
-        only = &look;
+        if (look.wholeSprite.isNull()) return false;
+        sprites.push_back({look.wholeSprite, look.device.topLeft()});
     }
-    return only && !only->wholeSprite.isNull() ? only : nullptr;
+    return true;
 }
 
 QRegion QtStripWindow::maskAfter(const QRegion& changed) const {
@@ -453,15 +466,27 @@ QRegion QtStripWindow::maskAfter(const QRegion& changed) const {
     return next;
 }
 
-void QtStripWindow::reshape(const QRegion& changed) {
+void QtStripWindow::reshape(const std::vector<QRect>& changed) {
     // A whole new shape (the first frame, a new size) is one request.
-    if (mask_.isEmpty()) return showOnly(maskAfter(changed));
-    const QRegion was = mask_.intersected(changed);
-    QRegion now;
-    for (const QRect& r : changed) now += opaquePixels(buffer_, r, kShownAlpha);
-    if (was == now) return;
-    const QRegion gone = was.subtracted(now), added = now.subtracted(was);
-    mask_ = mask_.subtracted(gone).united(added);
+    if (mask_.isEmpty()) {
+        QRegion all;
+        for (const QRect& r : changed) all += r;
+        return showOnly(maskAfter(all));
+    }
+    // Area by area, so no area's rows cut another's into bands.
+    std::vector<QRect> gone, added;
+    QRegion goneAll, addedAll;
+    for (const QRect& r : changed) {
+        const QRegion was = mask_.intersected(r), now = opaquePixels(buffer_, r, kShownAlpha);
+        if (was == now) continue;
+        const QRegion less = was.subtracted(now), more = now.subtracted(was);
+        gone.insert(gone.end(), less.begin(), less.end());
+        added.insert(added.end(), more.begin(), more.end());
+        goneAll += less;
+        addedAll += more;
+    }
+    if (gone.empty() && added.empty()) return;
+    mask_ = mask_.subtracted(goneAll).united(addedAll);
     const auto id = static_cast<xcb_window_t>(winId());
     x11::changeBoundingShape(id, gone, added);
     if (placement_ && placement_->topLevel != id)

@@ -66,16 +66,18 @@ private:
     PointF toStrip(const QPointF& p) const;
     // `region` in points; painted, put and shaped in device pixels.
     void repaintRegion(const QRegion& region);
-    // The one visible layer that reaches into `device`, when it is a sprite
-    // the server can copy; else null.
-    const LayerLook* soleSpriteIn(const QRect& device) const;
+    // The same for areas (in points) that may overlap.
+    void repaintAreas(const std::vector<QRect>& areas);
+    // The visible layers that reach into `device`, bottom first, when all are
+    // sprites the server keeps copies of; else false.
+    bool spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const;
     // The painted pixels once the buffer's `changed` device pixels are taken anew.
     QRegion maskAfter(const QRegion& changed) const;
     // Without a compositor: the window shows these device pixels only.
     void showOnly(const QRegion& mask);
     // The same, after the buffer's `changed` device pixels were painted anew:
     // only what changed there goes to the server.
-    void reshape(const QRegion& changed);
+    void reshape(const std::vector<QRect>& changed);
     void compositorChanged(bool running);
     // A shaped window shows a pixel or not: fades are shown whole or not at all.
     int opacitySteps() const { return shaped_ && !composited_ ? 1 : kFadeSteps; }

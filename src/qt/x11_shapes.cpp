@@ -12,24 +12,18 @@
 namespace pawlane::x11 {
 namespace {
 
-std::vector<xcb_rectangle_t> rectanglesOf(const QRegion& region) {
-    std::vector<xcb_rectangle_t> rects;
-    rects.reserve(std::size_t(region.rectCount()));
-    for (const QRect& r : region)
-        rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
-    return rects;
-}
-
-void setShape(xcb_shape_kind_t kind, xcb_window_t window, const QRegion& region, QPoint offset,
-              xcb_shape_op_t op = XCB_SHAPE_SO_SET) {
+template <class Rects>
+void setShape(xcb_shape_kind_t kind, xcb_window_t window, const Rects& region, QPoint offset,
+              xcb_shape_op_t op = XCB_SHAPE_SO_SET, xcb_clip_ordering_t ordering = XCB_CLIP_ORDERING_YX_BANDED) {
     xcb_connection_t* c = connection();
     if (!c || window == XCB_NONE) return;
-    const std::vector<xcb_rectangle_t> rects = rectanglesOf(region);
-    // QRegion keeps its rectangles in y-x bands, which lets the server skip sorting.
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : region)
+        rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
     // Not flushed: sent with the frame's pixels, in one go, the server takes
     // them all before it updates the screen.
-    xcb_shape_rectangles(c, op, kind, XCB_CLIP_ORDERING_YX_BANDED, window, std::int16_t(offset.x()),
-                         std::int16_t(offset.y()), std::uint32_t(rects.size()), rects.data());
+    xcb_shape_rectangles(c, op, kind, ordering, window, std::int16_t(offset.x()), std::int16_t(offset.y()),
+                         std::uint32_t(rects.size()), rects.data());
 }
 
 }  // namespace
@@ -38,9 +32,14 @@ void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint o
     setShape(XCB_SHAPE_SK_BOUNDING, window, devicePixels, offset);
 }
 
-void changeBoundingShape(xcb_window_t window, const QRegion& gone, const QRegion& added, QPoint offset) {
-    if (!gone.isEmpty()) setShape(XCB_SHAPE_SK_BOUNDING, window, gone, offset, XCB_SHAPE_SO_SUBTRACT);
-    if (!added.isEmpty()) setShape(XCB_SHAPE_SK_BOUNDING, window, added, offset, XCB_SHAPE_SO_UNION);
+void changeBoundingShape(xcb_window_t window, const std::vector<QRect>& gone, const std::vector<QRect>& added,
+                         QPoint offset) {
+    // A few pets' rectangles, unsorted: the server sorts them in a moment,
+    // where banded together they would cut each other into many more.
+    if (!gone.empty())
+        setShape(XCB_SHAPE_SK_BOUNDING, window, gone, offset, XCB_SHAPE_SO_SUBTRACT, XCB_CLIP_ORDERING_UNSORTED);
+    if (!added.empty())
+        setShape(XCB_SHAPE_SK_BOUNDING, window, added, offset, XCB_SHAPE_SO_UNION, XCB_CLIP_ORDERING_UNSORTED);
 }
 
 void clearBoundingShape(xcb_window_t window) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pawlane::x11 {
 
@@ -19,7 +20,9 @@ namespace pawlane::x11 {
 void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
 // Takes `gone` out of the bounding shape and adds `added`: a few rectangles
 // where the pixels changed instead of the whole shape again.
-void changeBoundingShape(xcb_window_t window, const QRegion& gone, const QRegion& added, QPoint offset = {});
+// The rectangles may come in any order and overlap.
+void changeBoundingShape(xcb_window_t window, const std::vector<QRect>& gone, const std::vector<QRect>& added,
+                         QPoint offset = {});
 void clearBoundingShape(xcb_window_t window);
 // The input shape: where clicks land on the window, within its bounding
 // shape; elsewhere they go to whatever lies below.

@@ -48,13 +48,20 @@ std::unique_ptr<WindowPainter> WindowPainter::create(QWindow* window) {
     xcb_create_gc(c, painter->gc_, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     // In 4-byte units; leave room for the request's own header.
     painter->maxBytes_ = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    painter->masksPossible_ =
+        setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST && setup->bitmap_format_scanline_pad == 32;
     return painter;
 }
 
 WindowPainter::~WindowPainter() {
     releaseSurface();
     releaseSprites();
-    if (xcb_connection_t* c = connection()) xcb_free_gc(c, gc_);
+    if (xcb_connection_t* c = connection()) {
+        xcb_free_gc(c, gc_);
+        if (maskedGc_) xcb_free_gc(c, maskedGc_);
+        if (bitGc_) xcb_free_gc(c, bitGc_);
+        if (back_) xcb_free_pixmap(c, back_);
+    }
 }
 
 void WindowPainter::releaseSurface() {
@@ -118,39 +125,95 @@ void WindowPainter::endFrame() {
 }
 
 void WindowPainter::releaseSprites() {
-    if (xcb_connection_t* c = connection())
-        for (const auto& [key, pixmap] : sprites_) xcb_free_pixmap(c, pixmap);
+    xcb_connection_t* c = connection();
+    for (const auto& [key, sprite] : sprites_) {
+        if (!c) break;
+        xcb_free_pixmap(c, sprite.pixmap);
+        if (sprite.mask) xcb_free_pixmap(c, sprite.mask);
+    }
     sprites_.clear();
 }
 
-void WindowPainter::copySprite(const QImage& sprite, QPoint at, const QRect& clip) {
+WindowPainter::ServerSprite& WindowPainter::serverSprite(const QImage& image) {
+    auto known = sprites_.find(image.cacheKey());
+    if (known != sprites_.end()) return known->second;
+    if (sprites_.size() >= kMaxServerSprites) releaseSprites();
     xcb_connection_t* c = connection();
-    if (!c || clip.isEmpty()) return;
-    auto known = sprites_.find(sprite.cacheKey());
-    if (known == sprites_.end()) {
-        if (sprites_.size() >= kMaxServerSprites) releaseSprites();
-        const std::uint32_t pixmap = xcb_generate_id(c);
-        xcb_create_pixmap(c, std::uint8_t(depth_), pixmap, window_, std::uint16_t(sprite.width()),
-                          std::uint16_t(sprite.height()));
-        const std::uint32_t window = window_;
-        window_ = pixmap;
-        put(sprite, sprite.rect());
-        window_ = window;
-        known = sprites_.emplace(sprite.cacheKey(), pixmap).first;
+    ServerSprite sprite;
+    sprite.pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, std::uint8_t(depth_), sprite.pixmap, window_, std::uint16_t(image.width()),
+                      std::uint16_t(image.height()));
+    const std::uint32_t window = window_;
+    window_ = sprite.pixmap;
+    put(image, image.rect());
+    window_ = window;
+    return sprites_.emplace(image.cacheKey(), sprite).first->second;
+}
+
+std::uint32_t WindowPainter::maskOf(const QImage& image, ServerSprite& sprite) {
+    if (sprite.mask) return sprite.mask;
+    xcb_connection_t* c = connection();
+    // One bit a pixel, least significant first, rows padded to 32 bits (checked in create()).
+    const int stride = (image.width() + 31) / 32 * 4;
+    std::vector<std::uint8_t> bits(std::size_t(stride) * std::size_t(image.height()), 0);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) bits[std::size_t(y * stride + x / 8)] |= std::uint8_t(1u << (x % 8));
     }
-    const QRect shown = clip.intersected(QRect(at, sprite.size()));
-    // Around the sprite: nothing (transparent with a compositor; outside the shape without).
-    const QRegion clear = QRegion(clip).subtracted(shown);
-    if (!clear.isEmpty()) {
-        std::vector<xcb_rectangle_t> rects;
-        for (const QRect& r : clear)
-            rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
-        xcb_poly_fill_rectangle(c, window_, gc_, std::uint32_t(rects.size()), rects.data());
+    sprite.mask = xcb_generate_id(c);
+    xcb_create_pixmap(c, 1, sprite.mask, window_, std::uint16_t(image.width()), std::uint16_t(image.height()));
+    if (!bitGc_) {
+        bitGc_ = xcb_generate_id(c);
+        xcb_create_gc(c, bitGc_, sprite.mask, 0, nullptr);
     }
-    if (!shown.isEmpty())
-        xcb_copy_area(c, known->second, window_, gc_, std::int16_t(shown.x() - at.x()), std::int16_t(shown.y() - at.y()),
-                      std::int16_t(shown.x()), std::int16_t(shown.y()), std::uint16_t(shown.width()),
-                      std::uint16_t(shown.height()));
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, sprite.mask, bitGc_, std::uint16_t(image.width()),
+                  std::uint16_t(image.height()), 0, 0, 0, 1, std::uint32_t(bits.size()), bits.data());
+    return sprite.mask;
+}
+
+bool WindowPainter::showSprites(const QRect& clip, const std::vector<Sprite>& sprites) {
+    xcb_connection_t* c = connection();
+    if (!c || (sprites.size() > 1 && !masksPossible_)) return false;
+    if (clip.isEmpty()) return true;
+    if (!back_ || !backSize_.isValid() || clip.right() >= backSize_.width() || clip.bottom() >= backSize_.height()) {
+        if (back_) xcb_free_pixmap(c, back_);
+        auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window_), nullptr));
+        backSize_ = geometry ? QSize(geometry->width, geometry->height) : QSize();
+        backSize_ = backSize_.expandedTo(QSize(clip.right() + 1, clip.bottom() + 1));
+        back_ = xcb_generate_id(c);
+        xcb_create_pixmap(c, std::uint8_t(depth_), back_, window_, std::uint16_t(backSize_.width()),
+                          std::uint16_t(backSize_.height()));
+    }
+    // Nothing (transparent with a compositor; outside the shape without), then each sprite over it.
+    const xcb_rectangle_t all{std::int16_t(clip.x()), std::int16_t(clip.y()), std::uint16_t(clip.width()),
+                              std::uint16_t(clip.height())};
+    xcb_poly_fill_rectangle(c, back_, gc_, 1, &all);
+    bool first = true;
+    for (const Sprite& sprite : sprites) {
+        const QRect shown = clip.intersected(QRect(sprite.at, sprite.image.size()));
+        if (shown.isEmpty()) continue;
+        ServerSprite& server = serverSprite(sprite.image);
+        std::uint32_t gc = gc_;
+        // Over another sprite, only its opaque pixels may land.
+        if (!first) {
+            if (!maskedGc_) {
+                maskedGc_ = xcb_generate_id(c);
+                const std::uint32_t noExposures = 0;
+                xcb_create_gc(c, maskedGc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+            }
+            const std::uint32_t values[] = {std::uint32_t(sprite.at.x()), std::uint32_t(sprite.at.y()),
+                                            maskOf(sprite.image, server)};
+            xcb_change_gc(c, maskedGc_, XCB_GC_CLIP_ORIGIN_X | XCB_GC_CLIP_ORIGIN_Y | XCB_GC_CLIP_MASK, values);
+            gc = maskedGc_;
+        }
+        first = false;
+        xcb_copy_area(c, server.pixmap, back_, gc, std::int16_t(shown.x() - sprite.at.x()),
+                      std::int16_t(shown.y() - sprite.at.y()), std::int16_t(shown.x()), std::int16_t(shown.y()),
+                      std::uint16_t(shown.width()), std::uint16_t(shown.height()));
+    }
+    xcb_copy_area(c, back_, window_, gc_, all.x, all.y, all.x, all.y, all.width, all.height);
+    return true;
 }
 
 void WindowPainter::put(const QImage& image, const QRect& deviceRect) {

@@ -30,11 +30,17 @@ public:
     // `image` is the surface, or any ARGB32 premultiplied image as large as
     // the window, in device pixels.
     void put(const QImage& image, const QRect& deviceRect);
-    // Shows `clip` (device pixels) as `sprite` at `at` over nothing: the
-    // sprite's pixels come from a copy kept on the server, sent once, so a
-    // pet that moves or changes its frame costs a few bytes instead of its
-    // pixels. `sprite` is ARGB32 premultiplied, each pixel opaque or clear.
-    void copySprite(const QImage& sprite, QPoint at, const QRect& clip);
+    // ARGB32 premultiplied, each pixel opaque or clear, placed in device pixels.
+    struct Sprite {
+        QImage image;
+        QPoint at;
+    };
+    // Shows `clip` (device pixels) as `sprites` (bottom first) over nothing.
+    // Their pixels come from copies kept on the server, sent once, so pets
+    // that move or change their frames cost a few bytes instead of their
+    // pixels. The window changes in one copy, never half drawn. False when
+    // the server cannot do it (then nothing was sent).
+    bool showSprites(const QRect& clip, const std::vector<Sprite>& sprites);
     // After the puts of a frame.
     void endFrame();
 
@@ -42,6 +48,13 @@ private:
     WindowPainter() = default;
     void releaseSurface();
     void releaseSprites();
+    struct ServerSprite {
+        std::uint32_t pixmap = 0;
+        // Its opaque pixels, made when the sprite first lies over another.
+        std::uint32_t mask = 0;
+    };
+    ServerSprite& serverSprite(const QImage& image);
+    std::uint32_t maskOf(const QImage& image, ServerSprite& sprite);
     std::uint32_t window_ = 0, gc_ = 0;
     int depth_ = 32;
     std::size_t maxBytes_ = 0;
@@ -53,7 +66,12 @@ private:
     bool fencePending_ = false;
     bool sharedPutsSent_ = false;
     // Sprites already on the server, by the image's cache key.
-    std::unordered_map<qint64, std::uint32_t> sprites_;
+    std::unordered_map<qint64, ServerSprite> sprites_;
+    // Where sprites are put together before they go to the window: as large
+    // as the window, made on first use.
+    std::uint32_t back_ = 0, maskedGc_ = 0, bitGc_ = 0;
+    QSize backSize_;
+    bool masksPossible_ = false;
 };
 
 }  // namespace pawlane::x11
