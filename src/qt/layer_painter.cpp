@@ -232,6 +232,62 @@ void paintLayers(QPainter& painter, const Layer& root, const QRect& area, double
     painter.restore();
 }
 
+namespace {
+
+// Runs of one row joined to the band above when they are the same runs.
+class Bands {
+public:
+    explicit Bands(std::vector<QRect>& out) : out_(out) {}
+    ~Bands() { flush(); }
+    void row(int y, const std::vector<QRect>& runs) {
+        bool same = !band_.empty() && band_.size() == runs.size() && band_.front().bottom() == y - 1;
+        for (std::size_t i = 0; same && i < runs.size(); ++i)
+            same = band_[i].left() == runs[i].left() && band_[i].width() == runs[i].width();
+        if (same) {
+            for (QRect& r : band_) r.setBottom(y);
+            return;
+        }
+        flush();
+        band_ = runs;
+    }
+
+private:
+    void flush() {
+        out_.insert(out_.end(), band_.begin(), band_.end());
+        band_.clear();
+    }
+    std::vector<QRect>& out_;
+    std::vector<QRect> band_;
+};
+
+}  // namespace
+
+void addShapeChange(const QImage& before, QPoint beforeOrigin, const QImage& after, const QRect& area, int minAlpha,
+                    ShapeChange& change) {
+    const QRect r = area.intersected(after.rect()).intersected(before.rect().translated(beforeOrigin));
+    Bands gone(change.gone), added(change.added);
+    std::vector<QRect> goneRuns, addedRuns;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y - beforeOrigin.y())) - beforeOrigin.x();
+        const auto* now = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        goneRuns.clear();
+        addedRuns.clear();
+        for (int x = r.left(); x <= r.right();) {
+            const bool a = qAlpha(was[x]) >= minAlpha, b = qAlpha(now[x]) >= minAlpha;
+            if (a == b) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x <= r.right() && (qAlpha(was[x]) >= minAlpha) == a && (qAlpha(now[x]) >= minAlpha) == b) ++x;
+            (a ? goneRuns : addedRuns).push_back(QRect(start, y, x - start, 1));
+            (a ? change.goneCount : change.addedCount) += x - start;
+        }
+        gone.row(y, goneRuns);
+        added.row(y, addedRuns);
+    }
+}
+
 QRegion opaquePixels(const QImage& image, const QRect& area, int minAlpha) {
     const QRect device = area.intersected(image.rect());
     // Runs of painted pixels row by row. A row with the same runs as the one

@@ -152,6 +152,9 @@ QtStripWindow::QtStripWindow()
     lastPlacementCheck_.start();
     directPainter();
     if (shaped_) {
+        // Where the shape grows the server would fill the window with its
+        // background first, to be painted over at once by the pets' pixels.
+        x11::keepScreenBehind(static_cast<xcb_window_t>(winId()));
         catcher_ = x11::ClickCatcher::create();
         applyInputRegion(true);
         nativeFilter_ = std::make_unique<NativeFilter>(*this);
@@ -264,7 +267,7 @@ void QtStripWindow::resyncPlacement() {
         // A frame around a translucent window is black underneath (openbox):
         // where the shape grows, that black showed until our pixels got there.
         x11::keepScreenBehind(placement_->topLevel);
-        if (!composited_) x11::setBoundingShape(placement_->topLevel, mask_, placement_->offsetInTopLevel);
+        if (!composited_) x11::setBoundingShape(placement_->topLevel, mask(), placement_->offsetInTopLevel);
     }
     if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, buffer_.size()), placement_->topLevel);
     applyInputRegion(true);
@@ -289,7 +292,7 @@ void QtStripWindow::putAll() {
     if (!isVisible() || buffer_.isNull() || !windowHandle()->isExposed()) return;
     x11::WindowPainter* direct = directPainter();
     if (!direct) return;
-    direct->put(buffer_, composited_ ? buffer_.rect() : mask_.boundingRect());
+    direct->put(buffer_, composited_ ? buffer_.rect() : mask().boundingRect());
     direct->endFrame();
 }
 
@@ -300,13 +303,13 @@ void QtStripWindow::compositorChanged(bool running) {
     // says so by exposures.
     setExposuresSelected(true);
     putAll();
-    mask_ = QRegion();
+    forgetShape();
     const auto id = static_cast<xcb_window_t>(winId());
     if (composited_) {
         x11::clearBoundingShape(id);
         if (placement_ && placement_->topLevel != id) x11::clearBoundingShape(placement_->topLevel);
     } else {
-        showOnly(maskAfter(QRect(QPoint(0, 0), buffer_.size())));
+        showOnly(opaquePixels(buffer_, buffer_.rect(), kShownAlpha));
     }
     applyInputRegion();
     applyVisibility();
@@ -341,7 +344,7 @@ void QtStripWindow::refreshFrame() {
         buffer_ = QImage();  // before the painter lets go of its memory
         buffer_ = direct ? direct->surface(pixels) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         buffer_.fill(Qt::transparent);
-        mask_ = QRegion();
+        forgetShape();
         hitRegion_ = QRegion();
     }
     root_.clearDamage();
@@ -409,13 +412,27 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
         paintLayers(p, root_, bounds, surface_.height(), dpr_, caches_, opacitySteps());
     }
     std::vector<QRect> device;
-    for (std::size_t i = 0; i < damaged.size(); ++i)
-        if (const QRect rows = changedRows(before[i], buffer_, damaged[i]); !rows.isEmpty()) device.push_back(rows);
+    std::vector<std::size_t> from;
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        if (const QRect rows = changedRows(before[i], buffer_, damaged[i]); !rows.isEmpty()) {
+            device.push_back(rows);
+            from.push_back(i);
+        }
+    }
     if (device.empty()) return;
     // Shaped before the pixels go out: X keeps no pixels outside a window's
     // shape, so pixels put there first would be lost and the shape, grown
     // after them, would show black until the exposure is answered.
-    if (shaped_ && !composited_) reshape(device);
+    if (shaped_ && !composited_) {
+        if (!shapeSet_) {
+            showOnly(opaquePixels(buffer_, buffer_.rect(), kShownAlpha));
+        } else {
+            ShapeChange change;
+            for (std::size_t k = 0; k < device.size(); ++k)
+                addShapeChange(before[from[k]], damaged[from[k]].topLeft(), buffer_, device[k], kShownAlpha, change);
+            reshape(change);
+        }
+    }
     // Painted now rather than at the next update request: one tick, one paint
     // and flush, without another trip round the event loop.
     if (isVisible()) {
@@ -460,45 +477,42 @@ bool QtStripWindow::spritesIn(const QRect& device, std::vector<x11::WindowPainte
     return true;
 }
 
-QRegion QtStripWindow::maskAfter(const QRegion& changed) const {
-    QRegion next = mask_.subtracted(changed);
-    for (const QRect& r : changed) next += opaquePixels(buffer_, r, kShownAlpha);
-    return next;
+const QRegion& QtStripWindow::mask() {
+    if (maskStale_) {
+        mask_ = opaquePixels(buffer_, buffer_.rect(), kShownAlpha);
+        maskStale_ = false;
+    }
+    return mask_;
 }
 
-void QtStripWindow::reshape(const std::vector<QRect>& changed) {
-    // A whole new shape (the first frame, a new size) is one request.
-    if (mask_.isEmpty()) {
-        QRegion all;
-        for (const QRect& r : changed) all += r;
-        return showOnly(maskAfter(all));
-    }
-    // Area by area, so no area's rows cut another's into bands.
-    std::vector<QRect> gone, added;
-    QRegion goneAll, addedAll;
-    for (const QRect& r : changed) {
-        const QRegion was = mask_.intersected(r), now = opaquePixels(buffer_, r, kShownAlpha);
-        if (was == now) continue;
-        const QRegion less = was.subtracted(now), more = now.subtracted(was);
-        gone.insert(gone.end(), less.begin(), less.end());
-        added.insert(added.end(), more.begin(), more.end());
-        goneAll += less;
-        addedAll += more;
-    }
-    if (gone.empty() && added.empty()) return;
-    mask_ = mask_.subtracted(goneAll).united(addedAll);
+void QtStripWindow::forgetShape() {
+    mask_ = QRegion();
+    maskStale_ = false;
+    shapeSet_ = false;
+    shownPixels_ = 0;
+}
+
+void QtStripWindow::reshape(const ShapeChange& change) {
+    if (change.gone.empty() && change.added.empty()) return;
+    // The whole shape is only worked out again when someone asks for it.
+    maskStale_ = true;
+    shownPixels_ += change.addedCount - change.goneCount;
     const auto id = static_cast<xcb_window_t>(winId());
-    x11::changeBoundingShape(id, gone, added);
+    x11::changeBoundingShape(id, change.gone, change.added);
     if (placement_ && placement_->topLevel != id)
-        x11::changeBoundingShape(placement_->topLevel, gone, added, placement_->offsetInTopLevel);
-    if (mask_.isEmpty()) applyVisibility();
+        x11::changeBoundingShape(placement_->topLevel, change.gone, change.added, placement_->offsetInTopLevel);
+    if (shownPixels_ <= 0) applyVisibility();
 }
 
 void QtStripWindow::showOnly(const QRegion& mask) {
     // A compositor shows the transparent pixels as they are: no shape needed,
     // and reshaping would only make it repaint the whole strip.
-    if (composited_ || mask == mask_) return;
+    if (composited_ || (shapeSet_ && !maskStale_ && mask == mask_)) return;
     mask_ = mask;
+    maskStale_ = false;
+    shapeSet_ = true;
+    shownPixels_ = 0;
+    for (const QRect& r : mask_) shownPixels_ += qint64(r.width()) * r.height();
     // In device pixels on the native window: a region in points would be
     // rounded out to device pixels nothing paints, which show black.
     const auto id = static_cast<xcb_window_t>(winId());
@@ -528,7 +542,7 @@ void QtStripWindow::applyVisibility() {
 void QtStripWindow::applyVisibilityNow() {
     // Shaped with nothing painted, the window would be a black box: keep it unmapped.
     // A full-screen window (a video, a game) covers the pets.
-    const bool visible = wanted_ && !underFullScreen_ && !(shaped_ && !composited_ && mask_.isEmpty());
+    const bool visible = wanted_ && !underFullScreen_ && !(shaped_ && !composited_ && shownPixels_ <= 0);
     if (visible == isVisible()) return;
     if (visible) {
         // Qt shows the window once the server says it is exposed.

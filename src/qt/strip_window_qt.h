@@ -71,13 +71,14 @@ private:
     // The visible layers that reach into `device`, bottom first, when all are
     // sprites the server keeps copies of; else false.
     bool spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const;
-    // The painted pixels once the buffer's `changed` device pixels are taken anew.
-    QRegion maskAfter(const QRegion& changed) const;
+    // What the bounding shape shows now, worked out again if it went stale.
+    const QRegion& mask();
+    // A new buffer, or the compositor came or went: no shape of ours stands.
+    void forgetShape();
     // Without a compositor: the window shows these device pixels only.
     void showOnly(const QRegion& mask);
-    // The same, after the buffer's `changed` device pixels were painted anew:
-    // only what changed there goes to the server.
-    void reshape(const std::vector<QRect>& changed);
+    // The same, by what changed: only that goes to the server.
+    void reshape(const ShapeChange& change);
     void compositorChanged(bool running);
     // A shaped window shows a pixel or not: fades are shown whole or not at all.
     int opacitySteps() const { return shaped_ && !composited_ ? 1 : kFadeSteps; }
@@ -107,8 +108,13 @@ private:
     // The strip in points, as laid out: the window's size as asked for.
     QRect surface_;
     qreal dpr_ = 1;
-    // In device pixels: what the bounding shape shows without a compositor.
+    // In device pixels: what the bounding shape shows without a compositor;
+    // stale once a change was sent, until someone asks. The buffer's pixels
+    // at least kShownAlpha opaque, which the shape follows.
     QRegion mask_;
+    bool maskStale_ = false;
+    bool shapeSet_ = false;
+    qint64 shownPixels_ = 0;
     bool shaped_ = false;
     bool composited_ = false;
     std::vector<RectF> hitAreas_;
