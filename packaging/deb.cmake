@@ -17,6 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PAWLANE_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is opened at the first request, not linked, so dpkg-shlibdeps does not
+# see it; what it finds is appended to this. 7.85 brought CURLOPT_PROTOCOLS_STR.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 # The pets' emotes and the menu's species rows are colour emoji: without the
 # font every row starts with an empty box. The menu lives in the panel's status
 # area; GNOME needs an extension for one, but a right-click on any pet opens the

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/base64.h"
 #include "custom/custom_pet_def.h"
 
 namespace pawlane {
@@ -18,9 +19,5 @@ std::optional<std::string> petCode(const CustomPetDef& def);
 // Reads a pasted code: white space anywhere is dropped, the prefix matches in
 // any case but only at the start. The result always carries a fresh id.
 std::optional<CustomPetDef> petDef(std::string_view code);
-
-// Standard base64 with padding; decoding is strict (nothing on any stray character).
-std::string base64Encode(std::string_view bytes);
-std::optional<std::string> base64Decode(std::string_view text);
 
 }  // namespace pawlane

@@ -5,14 +5,19 @@
 // come forward) and leaves. The socket lives in the user's
 // private runtime folder when there is one, and a newcomer only talks to a
 // socket owned by its own user: the URLs carry sign-in codes.
+// Plain Unix sockets under QSocketNotifier: QtNetwork's local sockets would map
+// QtNetwork and the Kerberos and proxy libraries it links in every run.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 namespace pawlane {
 
@@ -36,8 +41,20 @@ public:
     void listen(std::function<void(const QStringList&)> onLines);
 
 private:
+    struct Client {
+        QSocketNotifier* notifier = nullptr;
+        QByteArray received;
+    };
+    void acceptClients();
+    void readClient(int fd);
+    void dropClient(int fd);
+
     QLockFile* lock_ = nullptr;
-    QLocalServer* server_ = nullptr;
+    int serverFd_ = -1;
+    QByteArray serverPath_;
+    QSocketNotifier* serverNotifier_ = nullptr;
+    std::map<int, Client> clients_;
+    std::function<void(const QStringList&)> onLines_;
 };
 
 }  // namespace pawlane

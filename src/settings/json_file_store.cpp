@@ -1,10 +1,10 @@
 #include "settings/json_file_store.h"
 
+#include "base/base64.h"
 #include "base/json.h"
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,31 +29,6 @@ constexpr const char* kBase64Tag = "$base64";
 constexpr const char* kDictionaryTag = "$dictionary";
 
 std::string dumpCompact(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-std::string base64Encode(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()));
-    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return out;
-}
-
-std::optional<std::string> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    if (text.empty()) return std::string();
-    std::string out(3 * (text.size() / 4), '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    // The block decoder counts padding as zero bytes.
-    std::size_t size = static_cast<std::size_t>(n);
-    if (text.back() == '=') --size;
-    if (text[text.size() - 2] == '=') --size;
-    out.resize(size);
-    return out;
-}
 
 std::optional<std::int64_t> integerOf(const Json& j) {
     if (j.is_number_integer() && !j.is_number_unsigned()) return j.get<std::int64_t>();

@@ -1,10 +1,9 @@
 #include "social/curl_transport.h"
 
-#include <curl/curl.h>
+#include "social/curl_library.h"
 
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 namespace pawlane {
 
@@ -44,83 +43,92 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    const CurlLibrary* curl;
+    void operator()(CURL* h) const { curl->easy_cleanup(h); }
 };
 
-CURL* threadHandle() {
-    thread_local std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-    if (handle) curl_easy_reset(handle.get());
+// One handle per thread, so connections are reused; made anew should the thread
+// switch to another library (only tests do).
+CURL* threadHandle(const CurlLibrary& curl) {
+    thread_local std::unique_ptr<CURL, EasyDeleter> handle(nullptr, EasyDeleter{nullptr});
+    if (!handle || handle.get_deleter().curl != &curl) handle = {curl.easy_init(), EasyDeleter{&curl}};
+    if (handle) curl.easy_reset(handle.get());
     return handle.get();
 }
+
+struct ListDeleter {
+    const CurlLibrary* curl;
+    void operator()(curl_slist* l) const { curl->slist_free_all(l); }
+};
 
 }  // namespace
 
 CurlTransport::CurlTransport() : CurlTransport(Timeouts{}) {}
 
-CurlTransport::CurlTransport(Timeouts timeouts) : timeouts_(timeouts) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+CurlTransport::CurlTransport(Timeouts timeouts, std::string library)
+    : timeouts_(timeouts), library_(std::move(library)) {}
 
 Result<HttpResponse> CurlTransport::perform(const HttpRequest& request) {
-    CURL* h = threadHandle();
+    // Loaded here, not in the constructor: the backend is made at start even when
+    // nobody signs in.
+    const CurlLoad& load = loadCurl(library_);
+    if (!load.library) return SocialError{SocialError::Kind::network, load.error, 0, {}};
+    const CurlLibrary& curl = *load.library;
+    CURL* h = threadHandle(curl);
     if (!h) return SocialError{SocialError::Kind::network, "Couldn't start a network request.", 0, {}};
 
     Sink sink;
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&curl});
     for (const auto& [k, v] : request.headers) {
         const std::string line = k + ": " + v;
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* next = curl.slist_append(headers.get(), line.c_str());
         if (!next) return SocialError{SocialError::Kind::network, "Couldn't start a network request.", 0, {}};
         headers.release();
         headers.reset(next);
     }
     // curl adds "Expect: 100-continue" to large POSTs; the answer is not worth the wait.
-    headers.reset(curl_slist_append(headers.release(), "Expect:"));
+    headers.reset(curl.slist_append(headers.release(), "Expect:"));
 
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeouts_.requestMs);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_RESPONSE_BYTES));
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
+    curl.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
+    curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeouts_.requestMs);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_RESPONSE_BYTES));
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl.easy_setopt(h, CURLOPT_HEADERDATA, &sink);
     if (request.method == "POST") {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
+        curl.easy_setopt(h, CURLOPT_POST, 1L);
+        curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
     } else if (request.method != "GET") {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         if (!request.body.empty()) {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
+            curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
         }
     }
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = curl.easy_perform(h);
     // Leave no pointer into this frame's lists or sink in the reused handle.
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         return SocialError{SocialError::Kind::network, "The server's answer was too large.", 0, {}};
     if (rc != CURLE_OK) {
         const std::string what = rc == CURLE_OPERATION_TIMEDOUT ? "The server took too long to answer."
                                                                 : std::string("Couldn't reach the server (") +
-                                                                      curl_easy_strerror(rc) + ").";
+                                                                      curl.easy_strerror(rc) + ").";
         return SocialError{SocialError::Kind::network, what, 0, {}};
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     sink.response.status = static_cast<int>(status);
     return std::move(sink.response);
 }

@@ -1,37 +1,32 @@
 #include "social/pkce.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
+#include <sys/random.h>
+
+#include <cerrno>
+
+#include "base/base64.h"
+#include "base/sha256.h"
 
 namespace pawlane {
 
-namespace {
-
-std::string base64Url(const unsigned char* bytes, int length) {
-    std::string out(static_cast<std::size_t>(4 * ((length + 2) / 3)) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, length);
-    out.resize(static_cast<std::size_t>(n));
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    for (auto& c : out) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
-    }
-    return out;
-}
-
-}  // namespace
-
 std::optional<std::string> newCodeVerifier() {
-    unsigned char bytes[48];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return std::nullopt;
-    return base64Url(bytes, sizeof bytes);
+    char bytes[48];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        // The kernel's generator; blocks only until it has been seeded once after boot.
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return base64UrlEncode(std::string_view(bytes, sizeof bytes));
 }
 
 std::string codeChallenge(std::string_view verifier) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
-    return base64Url(digest, SHA256_DIGEST_LENGTH);
+    const auto digest = sha256(verifier);
+    return base64UrlEncode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 }  // namespace pawlane

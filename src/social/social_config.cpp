@@ -1,12 +1,13 @@
 #include "social/social_config.h"
 
-#include <curl/curl.h>
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+
+#include "social/url_text.h"
 
 namespace pawlane {
 
@@ -46,19 +47,8 @@ std::optional<SocialConfig> fromPlistFile(const std::filesystem::path& file) {
 }  // namespace
 
 bool isUsableBaseUrl(std::string_view text) {
-    if (text.empty()) return false;
-    CURLU* u = curl_url();
-    if (!u) return false;
-    const std::string copy(text);
-    bool ok = curl_url_set(u, CURLUPART_URL, copy.c_str(), 0) == CURLUE_OK;
-    if (ok) {
-        char* scheme = nullptr;
-        ok = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
-        if (ok) ok = std::string_view(scheme) == "http" || std::string_view(scheme) == "https";
-        curl_free(scheme);
-    }
-    curl_url_cleanup(u);
-    return ok;
+    const auto parsed = parseUrl(text);
+    return parsed && (parsed->scheme == "http" || parsed->scheme == "https");
 }
 
 std::optional<SocialConfig> SocialConfig::load(const EnvLookup& env,

@@ -30,7 +30,7 @@ struct SocialConfig {
 // <prefix>/share/pawlane next to an installed executable, then the executable's own folder.
 std::vector<std::filesystem::path> resourceFolders();
 
-// An absolute http(s) URL that libcurl can parse; anything else cannot reach a backend.
+// An absolute http(s) URL with a host (see parseUrl); anything else cannot reach a backend.
 bool isUsableBaseUrl(std::string_view text);
 
 }  // namespace pawlane

@@ -1,22 +1,31 @@
 #include "social/url_text.h"
 
-#include <curl/curl.h>
+#include <arpa/inet.h>
+
+#include <cstdint>
 
 namespace pawlane {
 
 namespace {
 
-std::string unescape(std::string_view text) {
+constexpr std::size_t MAX_SCHEME_LENGTH = 40;
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string unescapeParam(std::string_view text) {
     // A "+" in a query means a space to the form encoders that build these links.
     std::string plus(text);
     for (auto& c : plus)
         if (c == '+') c = ' ';
-    int length = 0;
-    char* raw = curl_easy_unescape(nullptr, plus.data(), static_cast<int>(plus.size()), &length);
-    if (!raw) return plus;
-    std::string out(raw, static_cast<std::size_t>(length));
-    curl_free(raw);
-    return out;
+    return percentDecode(plus);
 }
 
 void addParams(std::string_view text, std::map<std::string, std::string>& into) {
@@ -26,44 +35,133 @@ void addParams(std::string_view text, std::map<std::string, std::string>& into) 
         text = amp == std::string_view::npos ? std::string_view{} : text.substr(amp + 1);
         if (pair.empty()) continue;
         const auto eq = pair.find('=');
-        const auto key = unescape(pair.substr(0, eq));
-        const auto value = eq == std::string_view::npos ? std::string{} : unescape(pair.substr(eq + 1));
+        const auto key = unescapeParam(pair.substr(0, eq));
+        const auto value = eq == std::string_view::npos ? std::string{} : unescapeParam(pair.substr(eq + 1));
         into.emplace(key, value);  // the first occurrence stays
     }
 }
 
-std::string part(CURLU* u, CURLUPart which) {
-    char* raw = nullptr;
-    if (curl_url_get(u, which, &raw, 0) != CURLUE_OK || !raw) return {};
-    std::string out(raw);
-    curl_free(raw);
-    return out;
+bool validPort(std::string_view port) {
+    // Empty means the scheme's default.
+    std::uint32_t value = 0;
+    for (char c : port) {
+        if (!isDigit(c)) return false;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > 65535) return false;
+    }
+    return true;
+}
+
+// "[address]" or "[address%25zone]" at the start of `hostPort`: the host without
+// the zone, and what follows "]".
+std::optional<std::string> ipv6Host(std::string_view hostPort, std::string_view& rest) {
+    const auto close = hostPort.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view address = hostPort.substr(1, close - 1);
+    if (const auto zone = address.find('%'); zone != std::string_view::npos) {
+        const auto id = address.substr(zone);
+        if (id.size() < 4 || id.substr(0, 3) != "%25") return std::nullopt;
+        for (char c : id.substr(3))
+            if (!isAlpha(c) && !isDigit(c) && c != '-' && c != '.' && c != '_' && c != '~') return std::nullopt;
+        address = address.substr(0, zone);
+    }
+    in6_addr parsed{};
+    if (::inet_pton(AF_INET6, std::string(address).c_str(), &parsed) != 1) return std::nullopt;
+    rest = hostPort.substr(close + 1);
+    return "[" + std::string(address) + "]";
+}
+
+bool validHostName(std::string_view host) {
+    if (host.empty()) return false;
+    constexpr std::string_view forbidden = "/:#?!@{}[]\\$'\"^`*<>=;,+&()%";
+    return host.find_first_of(forbidden) == std::string_view::npos;
 }
 
 }  // namespace
 
 std::string percentEncode(std::string_view text) {
-    char* raw = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
-    if (!raw) return {};
-    std::string out(raw);
-    curl_free(raw);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
     return out;
 }
 
 std::optional<ParsedUrl> parseUrl(std::string_view url) {
-    CURLU* u = curl_url();
-    if (!u) return std::nullopt;
-    const std::string copy(url);
-    if (curl_url_set(u, CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-        curl_url_cleanup(u);
-        return std::nullopt;
+    for (char c : url) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F) return std::nullopt;
     }
+
+    // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." )
+    std::size_t i = 0;
+    if (url.empty() || !isAlpha(url[0])) return std::nullopt;
+    while (i < url.size() && (isAlpha(url[i]) || isDigit(url[i]) || url[i] == '+' || url[i] == '-' || url[i] == '.'))
+        ++i;
+    if (i >= url.size() || url[i] != ':' || i > MAX_SCHEME_LENGTH) return std::nullopt;
     ParsedUrl out;
-    out.scheme = part(u, CURLUPART_SCHEME);
-    out.host = part(u, CURLUPART_HOST);
-    addParams(part(u, CURLUPART_QUERY), out.params);
-    addParams(part(u, CURLUPART_FRAGMENT), out.params);
-    curl_url_cleanup(u);
+    out.scheme = std::string(url.substr(0, i));
+    for (auto& c : out.scheme)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string_view rest = url.substr(i + 1);
+
+    std::size_t slashes = 0;
+    while (slashes < rest.size() && rest[slashes] == '/') ++slashes;
+    if (slashes < 1 || slashes > 3) return std::nullopt;
+    rest.remove_prefix(slashes);
+
+    const auto authorityEnd = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, authorityEnd);
+    rest = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
+    if (const auto at = authority.find('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        std::string_view after;
+        auto host = ipv6Host(authority, after);
+        if (!host) return std::nullopt;
+        if (!after.empty()) {
+            if (after.front() != ':') return std::nullopt;
+            port = after.substr(1);
+        }
+        out.host = std::move(*host);
+    } else {
+        const auto colon = authority.find(':');
+        if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+        const auto host = authority.substr(0, colon);
+        if (!validHostName(host)) return std::nullopt;
+        out.host = std::string(host);
+    }
+    if (!validPort(port)) return std::nullopt;
+
+    const auto hash = rest.find('#');
+    const auto beforeHash = rest.substr(0, hash);
+    if (const auto question = beforeHash.find('?'); question != std::string_view::npos)
+        addParams(beforeHash.substr(question + 1), out.params);
+    if (hash != std::string_view::npos) addParams(rest.substr(hash + 1), out.params);
     return out;
 }
 

@@ -40,6 +40,8 @@ dpkg-deb -f "$deb" Package Version Section Depends Recommends Suggests Homepage
 for field in Depends Recommends Section Homepage Maintainer Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "empty control field $field"
 done
+# libcurl is opened at the first request, so dpkg-shlibdeps cannot see it.
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -Eq '^ *libcurl4( |$)' || fail "Depends lacks libcurl4"
 if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|prerm|postrm|preinst'; then
   fail "maintainer scripts found; the icon cache and desktop database update through triggers"
 fi
@@ -61,6 +63,10 @@ for s in "${SIZES[@]}"; do
   [ "$got" = "${s}x${s}" ] || fail "hicolor ${s}x${s} icon is $got"
 done
 if readelf -S "$root/usr/bin/pawlane" | grep -q '\.debug_info'; then fail "/usr/bin/pawlane is not stripped"; fi
+# Linked, they and what they pull in would be mapped by every start, signed in or not.
+if readelf -d "$root/usr/bin/pawlane" | grep -E 'NEEDED.*(libcurl|libcrypto|libssl)'; then
+  fail "/usr/bin/pawlane links libcurl or OpenSSL; they are to be opened at the first request"
+fi
 
 step "desktop entries and metainfo"
 desktop-file-validate "$root/usr/share/applications/pawlane.desktop" "$root/usr/share/pawlane/pawlane-autostart.desktop"

@@ -140,3 +140,22 @@ TEST(CurlTransport, GivesUpOnAServerThatStalls) {
     EXPECT_EQ(response.error().kind, SocialError::Kind::network);
     EXPECT_EQ(response.error().description, "The server took too long to answer.");
 }
+
+TEST(CurlTransport, MissingLibraryIsANetworkErrorSayingSo) {
+    OneShotServer server(httpAnswer(200, "{}"));
+    CurlTransport missing(CurlTransport::Timeouts{}, "libcurl-not-installed.so.4");
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the second call gets the remembered answer
+        auto response = missing.perform({"GET", server.url("/"), {}, ""});
+        ASSERT_FALSE(response);
+        EXPECT_EQ(response.error().kind, SocialError::Kind::network);
+        EXPECT_EQ(response.error().description,
+                  "Couldn't reach the server (the network library libcurl-not-installed.so.4 could not be loaded).");
+    }
+    // A library that opens but is not libcurl is refused the same way.
+    auto notCurl = CurlTransport(CurlTransport::Timeouts{}, "libc.so.6").perform({"GET", server.url("/"), {}, ""});
+    ASSERT_FALSE(notCurl);
+    EXPECT_EQ(notCurl.error().description,
+              "Couldn't reach the server (the network library libc.so.6 lacks curl_global_init).");
+    // The real one still works in the same process.
+    EXPECT_TRUE(CurlTransport().perform({"GET", server.url("/"), {}, ""}));
+}
