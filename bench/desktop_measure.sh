@@ -44,14 +44,17 @@ openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-# CPU ticks of a process, all its threads; 0 for none.
-ticks() { [ -n "$1" ] && awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# CPU time of a process in nanoseconds, all its threads (the scheduler's own
+# count: clock ticks of 10 ms are too coarse for a process that uses 1 %); 0 for none.
+ticks() {
+    [ -n "$1" ] || { echo 0; return; }
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%.0f\n", n}'
+}
 # Wake-ups of every thread of a process: each time one slept and woke again
 # (a voluntary context switch; being preempted on a busy machine is not one).
 switches() {
     cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'
 }
-hz=$(getconf CLK_TCK)
 compositor=""
 
 # The pointer sweeps back and forth across the middle of the screen.
@@ -89,7 +92,7 @@ measure() {
     p1=$(ticks "$pid"); x1=$(ticks "$xvfb"); c1=$(ticks "$compositor"); w1=$(switches "$pid")
     peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
     [ "$pid" = "$$" ] || stop "$pid"
-    awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v hz="$hz" -v s="$seconds" \
+    awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v hz=1e9 -v s="$seconds" \
         -v m="${peak:-0}" 'BEGIN { printf "%.3f %.3f %.3f %.3f %.1f %.1f\n",
             100*(p+x+c)/hz/s, 100*p/hz/s, 100*x/hz/s, 100*c/hz/s, w/s, m/1024 }' >"$work/$key"
 }
@@ -100,7 +103,7 @@ baseline() {
     x0=$(ticks "$xvfb"); c0=$(ticks "$compositor")
     sleep "$seconds"
     x1=$(ticks "$xvfb"); c1=$(ticks "$compositor")
-    awk -v x=$((x1 - x0)) -v c=$((c1 - c0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.3f\n", 100*(x+c)/hz/s }'
+    awk -v x=$((x1 - x0)) -v c=$((c1 - c0)) -v hz=1e9 -v s="$seconds" 'BEGIN { printf "%.3f\n", 100*(x+c)/hz/s }'
 }
 
 ten='"petCounts": {"shiba": 2, "corgi": 1, "golden": 1, "husky": 1, "dalmatian": 1, "cat": 1, "fox": 1, "rabbit": 1, "penguin": 1}'
