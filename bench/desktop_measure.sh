@@ -77,14 +77,15 @@ prefs() {
 export XDG_CONFIG_HOME=$work/xdg/config XDG_DATA_HOME=$work/xdg/data XDG_RUNTIME_DIR=$work/xdg/runtime
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 
-# measure <key> <command...>: warm up 3 s, then measure for $seconds. Leaves
+# measure <key> <command...>: warm up 5 s (the app sends the server each frame
+# of its pack once, when first shown), then measure for $seconds. Leaves
 # "total process xserver compositor wakeups rssMB" in $work/<key>.
 measure() {
     local key=$1
     shift
     "$@" >/dev/null 2>&1 &
     local pid=$!
-    sleep 3
+    sleep 5
     if ! kill -0 "$pid" 2>/dev/null; then echo "$key: did not keep running" >&2; echo "0 0 0 0 0 0" >"$work/$key"; return; fi
     local p0 x0 c0 w0 p1 x1 c1 w1 peak
     p0=$(ticks "$pid"); x0=$(ticks "$xvfb"); c0=$(ticks "$compositor"); w0=$(switches "$pid")
@@ -152,7 +153,7 @@ runs() {
     setups+=("$key")
 }
 
-echo "Each run: ${seconds} s after 3 s warm-up on $DISPLAY (1440x900, openbox); % of one core."
+echo "Each run: ${seconds} s after 5 s warm-up on $DISPLAY (1440x900, openbox); % of one core."
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 runs none still
 runs none sweep

@@ -176,6 +176,22 @@ bool WindowPainter::showSprites(const QRect& clip, const std::vector<Sprite>& sp
     xcb_connection_t* c = connection();
     if (!c || (sprites.size() > 1 && !masksPossible_)) return false;
     if (clip.isEmpty()) return true;
+    if (sprites.size() == 1) {
+        // Alone, straight to the window: around the sprite nothing, then the
+        // sprite; the two never overlap, so no half-drawn state shows.
+        const Sprite& sprite = sprites.front();
+        const QRect shown = clip.intersected(QRect(sprite.at, sprite.image.size()));
+        const QRegion clear = QRegion(clip).subtracted(shown);
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : clear)
+            rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
+        if (!rects.empty()) xcb_poly_fill_rectangle(c, window_, gc_, std::uint32_t(rects.size()), rects.data());
+        if (!shown.isEmpty())
+            xcb_copy_area(c, serverSprite(sprite.image).pixmap, window_, gc_, std::int16_t(shown.x() - sprite.at.x()),
+                          std::int16_t(shown.y() - sprite.at.y()), std::int16_t(shown.x()), std::int16_t(shown.y()),
+                          std::uint16_t(shown.width()), std::uint16_t(shown.height()));
+        return true;
+    }
     if (!back_ || !backSize_.isValid() || clip.right() >= backSize_.width() || clip.bottom() >= backSize_.height()) {
         if (back_) xcb_free_pixmap(c, back_);
         auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window_), nullptr));
