@@ -98,7 +98,14 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
     const RectF frame = layer.frameInRoot();
     const int step = opacityStep(opacity, steps);
     if (frame.w > 0 && frame.h > 0 && layer.kind() != Layer::Kind::Plain && step > 0) {
-        LayerLook look{.layer = &layer, .touched = touchedPixels(frame, height), .device = {}, .opacityStep = step, .what = 0, .wholeSprite = {}};
+        LayerLook look{.layer = &layer,
+                       .touched = touchedPixels(frame, height),
+                       .device = {},
+                       .opacityStep = step,
+                       .what = 0,
+                       .image = {},
+                       .imageAt = {},
+                       .crisp = false};
         const QRectF rect = toSurface(frame, height);
         std::size_t what = std::size_t(layer.kind());
         if (layer.kind() == Layer::Kind::Image) {
@@ -107,7 +114,9 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
             if (image.nearestFilter() && step == std::max(steps, 1) && !image.contents().isNull() &&
                 !look.device.isEmpty()) {
                 const SpriteCache::Sprite& sprite = caches.sprites.get(image.contents(), look.device.size(), layer.mirrored());
-                if (sprite.opaqueOrClear) look.wholeSprite = sprite.image;
+                look.image = sprite.image;
+                look.imageAt = look.device.topLeft();
+                look.crisp = sprite.opaqueOrClear;
             }
             mix(what, static_cast<const void*>(image.contents().data()));
             mix(what, image.contents().width());
@@ -127,6 +136,27 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
             mix(what, text.fontSize());
             const ColorF c = text.color();
             mix(what, c.r), mix(what, c.g), mix(what, c.b), mix(what, c.a);
+            if (!text.string().empty()) {
+                // A pixel of margin: glyph edges may reach past the bounds.
+                const QRect area = look.device.adjusted(-1, -1, 1, 1);
+                const QPoint at(int(std::lround(origin.x() * dpr)), int(std::lround(origin.y() * dpr)));
+                AloneTextCache::Key key{text.string(), pixelSize, c.r, c.g, c.b, c.a, step, steps, area.size(),
+                                        at - area.topLeft()};
+                const QImage* alone = caches.aloneTexts.find(key);
+                if (!alone) {
+                    QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);
+                    drawn.fill(Qt::transparent);
+                    QPainter p(&drawn);
+                    p.translate(-area.topLeft());
+                    p.scale(dpr, dpr);
+                    p.setOpacity(double(step) / std::max(steps, 1));
+                    paintOne(p, layer, rect, dpr, caches);
+                    p.end();
+                    alone = &caches.aloneTexts.add(std::move(key), std::move(drawn));
+                }
+                look.image = *alone;
+                look.imageAt = area.topLeft();
+            }
         }
         mix(what, layer.mirrored());
         look.what = what;
@@ -173,6 +203,18 @@ const SpriteCache::Sprite& SpriteCache::get(const Image& source, QSize size, boo
     }
     entries_.push_back({source, size, mirrored, {std::move(ready), opaqueOrClear}});
     return entries_.back().ready;
+}
+
+const QImage* AloneTextCache::find(const Key& key) const {
+    for (const auto& [k, image] : entries_)
+        if (k == key) return &image;
+    return nullptr;
+}
+
+const QImage& AloneTextCache::add(Key key, QImage image) {
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_.emplace_back(std::move(key), std::move(image));
+    return entries_.back().second;
 }
 
 const QStaticText& TextCache::get(const std::string& text, int pixelSize) {

@@ -52,9 +52,31 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Text drawn alone on nothing, one image per look (string, colour, fade
+// step, place within whole pixels), for the server to keep like a sprite.
+class AloneTextCache {
+public:
+    static constexpr std::size_t kMaxEntries = 64;
+    struct Key {
+        std::string text;
+        int pixelSize = 0;
+        double r = 0, g = 0, b = 0, a = 0;
+        int step = 0, steps = 0;
+        QSize size;
+        QPoint origin;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    const QImage* find(const Key& key) const;
+    const QImage& add(Key key, QImage image);
+
+private:
+    std::vector<std::pair<Key, QImage>> entries_;
+};
+
 struct PaintCaches {
     SpriteCache sprites;
     TextCache texts;
+    AloneTextCache aloneTexts;
 };
 
 // Layer coordinates have y upward from the bottom of a surface `height` tall.
@@ -89,9 +111,14 @@ struct LayerLook {
     QRect device;
     int opacityStep = 0;
     std::size_t what = 0;
-    // A pixel-art sprite shown whole (no fade), opaque or clear in every
-    // pixel: its pixels can come from a copy the server keeps. Else null.
-    QImage wholeSprite;
+    // The layer's pixels over nothing, at `imageAt` (device pixels): what the
+    // server can keep a copy of and show where nothing else reaches. Null
+    // where there is none (a faded sprite, a smoothed image).
+    QImage image;
+    QPoint imageAt;
+    // Every pixel of `image` wholly opaque or clear (a pixel-art sprite shown
+    // whole): it can be laid over another through its opaque pixels.
+    bool crisp = false;
     friend bool operator==(const LayerLook& a, const LayerLook& b) {
         // Not `touched`: it moves with every fraction of a point, the pixels do not.
         return a.layer == b.layer && a.device == b.device && a.opacityStep == b.opacityStep && a.what == b.what;

@@ -467,14 +467,18 @@ void QtStripWindow::paintEvent(QPaintEvent* event) {
 
 bool QtStripWindow::spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const {
     sprites.clear();
+    bool crisp = true;
     for (const LayerLook& look : looks_) {
         // Text may reach a pixel past its bounds.
-        const QRect reach = look.wholeSprite.isNull() ? look.device.adjusted(-1, -1, 1, 1) : look.device;
+        const QRect reach = look.crisp ? look.device : look.device.adjusted(-1, -1, 1, 1);
         if (!reach.intersects(device)) continue;
-        if (look.wholeSprite.isNull()) return false;
-        sprites.push_back({look.wholeSprite, look.device.topLeft()});
+        if (look.image.isNull()) return false;
+        crisp = crisp && look.crisp;
+        sprites.push_back({look.image, look.imageAt});
     }
-    return true;
+    // Alone, anything drawn on nothing will do; together, each must cover
+    // the others with its opaque pixels only.
+    return sprites.size() <= 1 || crisp;
 }
 
 const QRegion& QtStripWindow::mask() {

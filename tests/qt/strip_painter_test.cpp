@@ -258,17 +258,17 @@ TEST(LayerLookTest, ChangesWhenThePixelsWouldAndOnlyThen) {
     }
 }
 
-TEST(LayerLookTest, OnlyCrispSpritesShownWholeComeFromTheServer) {
+TEST(LayerLookTest, WhatTheServerCanKeepACopyOf) {
     struct Case {
         const char* what;
         Image contents;
         double opacity;
-        bool copied;
+        bool copied, crisp;
     };
     const Case cases[] = {
-        {"opaque pixels", redBlue(), 1, true},
-        {"faded", redBlue(), 0.5, false},
-        {"a half-clear pixel", Image(2, 1, {255, 0, 0, 255, 0, 0, 128, 128}), 1, false},
+        {"opaque pixels", redBlue(), 1, true, true},
+        {"faded", redBlue(), 0.5, false, false},
+        {"a half-clear pixel: alone only", Image(2, 1, {255, 0, 0, 255, 0, 0, 128, 128}), 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,10 +283,48 @@ TEST(LayerLookTest, OnlyCrispSpritesShownWholeComeFromTheServer) {
         std::vector<LayerLook> looks;
         collectLooks(root, 60, 1, kFadeSteps, caches, looks);
         ASSERT_EQ(looks.size(), 1u);
-        EXPECT_EQ(!looks[0].wholeSprite.isNull(), c.copied);
+        EXPECT_EQ(!looks[0].image.isNull(), c.copied);
+        EXPECT_EQ(looks[0].crisp, c.crisp);
         if (c.copied) {
-            EXPECT_EQ(looks[0].wholeSprite.size(), looks[0].device.size());
+            EXPECT_EQ(QRect(looks[0].imageAt, looks[0].image.size()), looks[0].device);
         }
+    }
+}
+
+// Text, faded or not, is drawn on nothing exactly as it lands on the strip.
+TEST(LayerLookTest, TextAloneIsThePixelsTheStripShows) {
+    for (const double opacity : {1.0, 0.55}) {
+        SCOPED_TRACE(opacity);
+        RootLayer root;
+        TextLayer text;
+        text.setString("z Z");
+        text.setFontSize(12);
+        text.setBounds({30, 16});
+        text.setPosition({40.3, 30.6});
+        text.setOpacity(opacity);
+        root.addSublayer(text);
+        PaintCaches caches;
+        std::vector<LayerLook> looks;
+        collectLooks(root, 60, 1.5, kFadeSteps, caches, looks);
+        ASSERT_EQ(looks.size(), 1u);
+        ASSERT_FALSE(looks[0].image.isNull());
+        EXPECT_FALSE(looks[0].crisp);
+        QImage surface(300, 90, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::transparent);
+        {
+            QPainter p(&surface);
+            paintLayers(p, root, QRect(0, 0, 200, 60), 60, 1.5, caches);
+        }
+        const QImage& alone = looks[0].image;
+        int painted = 0;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) {
+                const QPoint inAlone = QPoint(x, y) - looks[0].imageAt;
+                const QRgb expected = alone.rect().contains(inAlone) ? alone.pixel(inAlone) : 0;
+                ASSERT_EQ(surface.pixel(x, y), expected) << "at " << x << "," << y;
+                painted += qAlpha(expected) > 0;
+            }
+        EXPECT_GT(painted, 20);
     }
 }
 
