@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace pawlane {
@@ -314,7 +315,13 @@ void addShapeChange(const QImage& before, QPoint beforeOrigin, const QImage& aft
         const auto* now = reinterpret_cast<const QRgb*>(after.constScanLine(y));
         goneRuns.clear();
         addedRuns.clear();
-        for (int x = r.left(); x <= r.right();) {
+        // Most rows of a moving pet differ somewhere, most pixels nowhere.
+        const bool rowSame = std::memcmp(was + r.left(), now + r.left(), std::size_t(r.width()) * 4) == 0;
+        for (int x = r.left(); !rowSame && x <= r.right();) {
+            if (was[x] == now[x]) {
+                ++x;
+                continue;
+            }
             const bool a = qAlpha(was[x]) >= minAlpha, b = qAlpha(now[x]) >= minAlpha;
             if (a == b) {
                 ++x;

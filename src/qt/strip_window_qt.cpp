@@ -386,16 +386,13 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     // Kept apart, area by area (a pet's old and new place): united into one
     // region, the rows of pets far apart would cut each other into bands of
     // many small rectangles, in the shapes sent to the server too.
-    std::vector<QRect> damaged;
-    QRegion clip;
-    QRect bounds;
+    std::vector<QRect> damaged, points;
     for (const QRect& area : areas) {
-        const QRect points = area.intersected(surface_);
-        const QRect d = devicePixels(QRectF(points), dpr_).intersected(buffer_.rect());
+        const QRect inStrip = area.intersected(surface_);
+        const QRect d = devicePixels(QRectF(inStrip), dpr_).intersected(buffer_.rect());
         if (d.isEmpty()) continue;
         damaged.push_back(d);
-        clip += d;
-        bounds |= points;
+        points.push_back(inStrip);
     }
     if (damaged.empty()) return;
     if (painter_) painter_->waitUntilRead();
@@ -403,11 +400,24 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     std::vector<QImage> before;
     before.reserve(damaged.size());
     for (const QRect& r : damaged) before.push_back(buffer_.copy(r));
-    {
+    // Areas of images the server keeps are laid together by plain copies;
+    // the rest (text over a pet, a fading sprite) by the painter.
+    QRegion clip;
+    QRect bounds;
+    std::vector<x11::WindowPainter::Sprite> sprites;
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        if (spritesIn(damaged[i], sprites)) {
+            layTogether(damaged[i], sprites);
+        } else {
+            clip += damaged[i];
+            bounds |= points[i];
+        }
+    }
+    if (!clip.isEmpty()) {
         QPainter p(&buffer_);
         p.setClipRegion(clip);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : damaged) p.fillRect(r, Qt::transparent);
+        for (const QRect& r : clip) p.fillRect(r, Qt::transparent);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintLayers(p, root_, bounds, surface_.height(), dpr_, caches_, opacitySteps());
     }
@@ -479,6 +489,28 @@ bool QtStripWindow::spritesIn(const QRect& device, std::vector<x11::WindowPainte
     // Alone, anything drawn on nothing will do; together, each must cover
     // the others with its opaque pixels only.
     return sprites.size() <= 1 || crisp;
+}
+
+void QtStripWindow::layTogether(const QRect& area, const std::vector<x11::WindowPainter::Sprite>& sprites) {
+    const std::size_t rowBytes = std::size_t(area.width()) * 4;
+    for (int y = area.top(); y <= area.bottom(); ++y) std::memset(buffer_.scanLine(y) + area.left() * 4, 0, rowBytes);
+    bool first = true;
+    for (const auto& sprite : sprites) {
+        const QRect r = area.intersected(QRect(sprite.at, sprite.image.size()));
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(sprite.image.constScanLine(y - sprite.at.y())) +
+                               (r.left() - sprite.at.x());
+            auto* to = reinterpret_cast<QRgb*>(buffer_.scanLine(y)) + r.left();
+            // The first lies on nothing; the others are crisp: their opaque pixels only.
+            if (first) {
+                std::memcpy(to, from, std::size_t(r.width()) * 4);
+            } else {
+                for (int x = 0; x < r.width(); ++x)
+                    if (qAlpha(from[x]) != 0) to[x] = from[x];
+            }
+        }
+        first = false;
+    }
 }
 
 const QRegion& QtStripWindow::mask() {

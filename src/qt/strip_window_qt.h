@@ -71,6 +71,8 @@ private:
     // The visible layers that reach into `device`, bottom first, when all are
     // sprites the server keeps copies of; else false.
     bool spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const;
+    // Paints `area` of the buffer as those images, bottom first, by copies.
+    void layTogether(const QRect& area, const std::vector<x11::WindowPainter::Sprite>& sprites);
     // What the bounding shape shows now, worked out again if it went stale.
     const QRegion& mask();
     // A new buffer, or the compositor came or went: no shape of ours stands.
