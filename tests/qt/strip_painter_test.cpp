@@ -18,6 +18,15 @@ namespace {
 // Two pixels side by side: opaque red, opaque blue.
 Image redBlue() { return Image(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}); }
 
+// redBlue() as pixel art 20 x 10 points, standing on the floor at x.
+void standRedBlue(ImageLayer& sprite, double x) {
+    sprite.setContents(redBlue());
+    sprite.setNearestFilter(true);
+    sprite.setAnchor({0, 0});
+    sprite.setBounds({20, 10});
+    sprite.setPosition({x, 0});
+}
+
 class StripPainterTest : public ::testing::Test {
 protected:
     StripPainterTest() {
@@ -171,11 +180,7 @@ TEST(DevicePixelsTest, SpritesLandOnWholeDevicePixelsAtEveryScale) {
         SCOPED_TRACE(testing::Message() << "dpr " << c.dpr << " x " << c.x);
         RootLayer root;
         ImageLayer sprite;
-        sprite.setContents(redBlue());
-        sprite.setNearestFilter(true);
-        sprite.setAnchor({0, 0});
-        sprite.setBounds({20, 10});
-        sprite.setPosition({c.x, 0});
+        standRedBlue(sprite, c.x);
         root.addSublayer(sprite);
         const int height = 60;
         QImage surface(int(std::ceil(200 * c.dpr)), int(std::ceil(height * c.dpr)), QImage::Format_ARGB32_Premultiplied);
@@ -243,11 +248,7 @@ TEST(LayerLookTest, ChangesWhenThePixelsWouldAndOnlyThen) {
         SCOPED_TRACE(c.what);
         RootLayer root;
         ImageLayer sprite;
-        sprite.setContents(redBlue());
-        sprite.setNearestFilter(true);
-        sprite.setAnchor({0, 0});
-        sprite.setBounds({20, 10});
-        sprite.setPosition({30, 0});
+        standRedBlue(sprite, 30);
         root.addSublayer(sprite);
         PaintCaches caches;
         std::vector<LayerLook> before, after;
