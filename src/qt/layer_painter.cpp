@@ -24,6 +24,8 @@ int opacityStep(double opacity, int steps) {
     if (steps <= 1) return opacity >= 0.5 ? 1 : 0;
     return int(std::max(1.0, std::round(opacity * steps)));
 }
+// The painter's opacity for that step.
+double fadeOf(int step, int steps) { return double(step) / std::max(steps, 1); }
 
 // Centred in the bounds, on whole device pixels so glyphs stay crisp.
 QPointF textOrigin(const QRectF& rect, QSizeF size, qreal dpr) {
@@ -131,8 +133,9 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
             const int pixelSize = std::max(1, int(std::lround(text.fontSize())));
             const QSizeF size = text.string().empty() ? QSizeF() : caches.texts.get(text.string(), pixelSize).size();
             const QPointF origin = textOrigin(rect, size, dpr);
-            mix(what, std::lround(origin.x() * dpr));
-            mix(what, std::lround(origin.y() * dpr));
+            const QPoint at(int(std::lround(origin.x() * dpr)), int(std::lround(origin.y() * dpr)));
+            mix(what, at.x());
+            mix(what, at.y());
             mix(what, text.string());
             mix(what, text.fontSize());
             const ColorF c = text.color();
@@ -140,7 +143,6 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
             if (!text.string().empty()) {
                 // A pixel of margin: glyph edges may reach past the bounds.
                 const QRect area = look.device.adjusted(-1, -1, 1, 1);
-                const QPoint at(int(std::lround(origin.x() * dpr)), int(std::lround(origin.y() * dpr)));
                 AloneTextCache::Key key{text.string(), pixelSize, c.r, c.g, c.b, c.a, step, steps, area.size(),
                                         at - area.topLeft()};
                 const QImage* alone = caches.aloneTexts.find(key);
@@ -150,7 +152,7 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
                     QPainter p(&drawn);
                     p.translate(-area.topLeft());
                     p.scale(dpr, dpr);
-                    p.setOpacity(double(step) / std::max(steps, 1));
+                    p.setOpacity(fadeOf(step, steps));
                     paintOne(p, layer, rect, dpr, caches);
                     p.end();
                     alone = &caches.aloneTexts.add(std::move(key), std::move(drawn));
@@ -174,7 +176,7 @@ void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height
     const RectF frame = layer.frameInRoot();
     const int step = opacityStep(opacity, steps);
     if (frame.w > 0 && frame.h > 0 && step > 0 && touchedPixels(frame, height).intersects(area)) {
-        p.setOpacity(double(step) / std::max(steps, 1));
+        p.setOpacity(fadeOf(step, steps));
         paintOne(p, layer, toSurface(frame, height), dpr, caches);
     }
     for (const Layer* child : layer.sublayers()) paintTree(p, *child, area, height, dpr, steps, opacity, caches);
