@@ -2,6 +2,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ constexpr std::size_t kSharedFromBytes = 256 * 1024;
 // The server keeps this many sprites (a pack's frames, both ways, fit);
 // past it the copies start afresh.
 constexpr std::size_t kMaxServerSprites = 512;
+// Asked of the kernel, which caps it at net.core.wmem_max (208 KiB as shipped) and doubles it.
+constexpr int kSendBufferBytes = 1 << 20;
 
 }  // namespace
 
@@ -48,6 +51,17 @@ std::unique_ptr<WindowPainter> WindowPainter::create(QWindow* window) {
     xcb_create_gc(c, painter->gc_, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     // In 4-byte units; leave room for the request's own header.
     painter->maxBytes_ = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    // A tick's pixels and a pet's first frames are written in one go: with the
+    // default send buffer the socket counts as full from a quarter of it on,
+    // and a server busy compositing leaves the tick waiting to write.
+    if (const int fd = xcb_get_file_descriptor(c); fd >= 0) {
+        int size = 0;
+        socklen_t length = sizeof size;
+        if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) == 0 && size < kSendBufferBytes) {
+            size = kSendBufferBytes;
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        }
+    }
     painter->masksPossible_ =
         setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST && setup->bitmap_format_scanline_pad == 32;
     return painter;
