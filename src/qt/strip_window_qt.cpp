@@ -397,9 +397,24 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     if (damaged.empty()) return;
     if (painter_) painter_->waitUntilRead();
     // What was there: a layer repainted in the same pixels needs no put and no shape.
+    // Copied into one block kept from tick to tick rather than an image each:
+    // this runs every tick for every moving pet.
+    std::size_t bytes = 0;
+    for (const QRect& r : damaged) bytes += std::size_t(r.width()) * std::size_t(r.height()) * 4;
+    // A whole-strip repaint's worth is not kept.
+    std::vector<uchar> large;
+    std::vector<uchar>& pixels = bytes > kKeptBeforeBytes ? large : beforePixels_;
+    if (pixels.size() < bytes) pixels.resize(bytes);
     std::vector<QImage> before;
     before.reserve(damaged.size());
-    for (const QRect& r : damaged) before.push_back(buffer_.copy(r));
+    uchar* into = pixels.data();
+    for (const QRect& r : damaged) {
+        const std::size_t rowBytes = std::size_t(r.width()) * 4;
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(into + rowBytes * std::size_t(y), buffer_.constScanLine(r.top() + y) + r.left() * 4, rowBytes);
+        before.emplace_back(static_cast<const uchar*>(into), r.width(), r.height(), qsizetype(rowBytes), buffer_.format());
+        into += rowBytes * std::size_t(r.height());
+    }
     // Areas of images the server keeps are laid together by plain copies;
     // the rest (text over a pet, a fading sprite) by the painter.
     QRegion clip;

@@ -101,6 +101,9 @@ private:
     RootLayer root_;
     PaintCaches caches_;
     QImage buffer_;
+    // The changed areas as they were, for the shape and row comparisons.
+    std::vector<uchar> beforePixels_;
+    static constexpr std::size_t kKeptBeforeBytes = 256 * 1024;
     std::function<RectF()> frameSource_;
     StripPointerHandler* handler_ = nullptr;
     RectF frame_;
