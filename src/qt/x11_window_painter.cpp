@@ -21,6 +21,7 @@ constexpr std::size_t kSharedFromBytes = 256 * 1024;
 // The server keeps this many sprites (a pack's frames, both ways, fit);
 // past it the copies start afresh.
 constexpr std::size_t kMaxServerSprites = 512;
+constexpr std::size_t kPutChunkBytes = 64 * 1024;
 // Asked of the kernel, which caps it at net.core.wmem_max (208 KiB as shipped) and doubles it.
 constexpr int kSendBufferBytes = 1 << 20;
 
@@ -262,7 +263,8 @@ void WindowPainter::put(const QImage& image, const QRect& deviceRect) {
         sharedPutsSent_ = true;
         return;
     }
-    const int rowsPerRequest = std::max(1, int(maxBytes_ / rowBytes));
+    // In requests of at most kPutChunkBytes: the copy they go through is kept.
+    const int rowsPerRequest = std::max(1, int(std::min(maxBytes_, kPutChunkBytes) / rowBytes));
     for (int top = r.top(); top <= r.bottom(); top += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, r.bottom() + 1 - top);
         scratch_.resize(rowBytes * std::size_t(rows));
