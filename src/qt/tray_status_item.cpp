@@ -96,13 +96,13 @@ private:
     x11::SelectionWatch selection_{"_NET_SYSTEM_TRAY_S"};
 };
 
-TrayStatusItem::TrayStatusItem() : menu_(new QMenu) {
+TrayStatusItem::TrayStatusItem() {
     sni_ = new SniItem({.activate =
                             [this](QPoint at) {
                                 // Hosts give device pixels; nothing given: where the pointer is.
                                 const QScreen* screen = QGuiApplication::primaryScreen();
                                 const double dpr = screen ? screen->devicePixelRatio() : 1.0;
-                                menu_->popup(at.isNull() ? QCursor::pos() : QPoint(int(at.x() / dpr), int(at.y() / dpr)));
+                                menu()->popup(at.isNull() ? QCursor::pos() : QPoint(int(at.x() / dpr), int(at.y() / dpr)));
                             },
                         .hostsChanged = [this] { followHosts(); }},
                        this);
@@ -133,10 +133,10 @@ void TrayStatusItem::showXembedIcon(bool show) {
         // picks the XEmbed kind for the process when the first one is made.
         tray_ = new QSystemTrayIcon(this);
         tray_->setToolTip(QStringLiteral("Pawlane"));
-        tray_->setContextMenu(menu_);
+        tray_->setContextMenu(menu());
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             // A left click on the icon opens the menu too, as a status-bar item would.
-            if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+            if (reason == QSystemTrayIcon::Trigger) menu()->popup(QCursor::pos());
         });
     }
     tray_->setIcon(xembedIcon_);
@@ -183,15 +183,23 @@ void TrayStatusItem::refreshIcon() {
 
 void TrayStatusItem::setMenu(const Menu& entries) {
     sni_->setMenu(entries);
+    entries_ = entries;
+    menuStale_ = true;
+    if (tray_) tray_->setContextMenu(menu());
+}
+
+QMenu* TrayStatusItem::menu() {
+    if (menu_ && !menuStale_) return menu_;
     // A new menu rather than clearing the old: the rebuild often runs inside
     // one of the old menu's own actions.
     auto* next = new QMenu;
-    fillMenu(*next, entries);
-    if (tray_) tray_->setContextMenu(next);
-    menu_->deleteLater();
+    fillMenu(*next, entries_);
+    if (menu_) menu_->deleteLater();
     menu_ = next;
+    menuStale_ = false;
+    return menu_;
 }
 
-void TrayStatusItem::popUpMenu(PointF at) { menu_->popup(qtFromGlobal(at)); }
+void TrayStatusItem::popUpMenu(PointF at) { menu()->popup(qtFromGlobal(at)); }
 
 }  // namespace pawlane

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "menu/menu_tree.h"
 #include "menu/status_item.h"
 
 class QMenu;
@@ -37,8 +38,13 @@ private:
     void refreshIcon();
     void followHosts();
     void showXembedIcon(bool show);
+    // The widget menu, made from the entries when first needed: most trays
+    // read the menu over D-Bus and never open it.
+    QMenu* menu();
 
     QMenu* menu_ = nullptr;
+    Menu entries_;
+    bool menuStale_ = false;
     QSystemTrayIcon* tray_ = nullptr;  // made once an XEmbed tray is there
     SniItem* sni_ = nullptr;
     // An XEmbed tray announces itself only on the X root window: its selection is followed.
