@@ -184,6 +184,28 @@ void paintTree(QPainter& p, const Layer& layer, const QRect& area, double height
 
 }  // namespace
 
+bool layableTogether(const std::vector<const LayerLook*>& looks, const QRect& area) {
+    for (std::size_t i = 1; i < looks.size(); ++i) {
+        const LayerLook& upper = *looks[i];
+        // A crisp image's opaque pixels simply replace what is under them.
+        if (upper.crisp) continue;
+        const QRect upperRect = QRect(upper.imageAt, upper.image.size()).intersected(area);
+        for (std::size_t j = 0; j < i; ++j) {
+            const LayerLook& lower = *looks[j];
+            const QRect both = upperRect.intersected(QRect(lower.imageAt, lower.image.size()));
+            for (int y = both.top(); y <= both.bottom(); ++y) {
+                const auto* u = reinterpret_cast<const QRgb*>(upper.image.constScanLine(y - upper.imageAt.y())) +
+                                (both.left() - upper.imageAt.x());
+                const auto* l = reinterpret_cast<const QRgb*>(lower.image.constScanLine(y - lower.imageAt.y())) +
+                                (both.left() - lower.imageAt.x());
+                for (int x = 0; x < both.width(); ++x)
+                    if (qAlpha(u[x]) != 0 && qAlpha(l[x]) != 0) return false;
+            }
+        }
+    }
+    return true;
+}
+
 const SpriteCache::Sprite& SpriteCache::get(const Image& source, QSize size, bool mirrored) {
     for (const Entry& e : entries_)
         if (e.source.sharesPixelsWith(source) && e.size == size && e.mirrored == mirrored) return e.ready;

@@ -124,6 +124,11 @@ struct LayerLook {
         return a.layer == b.layer && a.device == b.device && a.opacityStep == b.opacityStep && a.what == b.what;
     }
 };
+// Whether the looks' images (in painting order, each with an image), laid
+// one over another within `area` through their pixels that are not clear,
+// give what painting them does: every one that is not crisp lands only where
+// those under it are clear.
+bool layableTogether(const std::vector<const LayerLook*>& looks, const QRect& area);
 // Every visible layer under root, in painting order.
 void collectLooks(const Layer& root, double height, qreal dpr, int opacitySteps, PaintCaches& caches,
                   std::vector<LayerLook>& out);

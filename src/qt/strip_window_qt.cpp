@@ -492,18 +492,18 @@ void QtStripWindow::paintEvent(QPaintEvent* event) {
 
 bool QtStripWindow::spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const {
     sprites.clear();
-    bool crisp = true;
+    std::vector<const LayerLook*> in;
     for (const LayerLook& look : looks_) {
         // Text may reach a pixel past its bounds.
         const QRect reach = look.crisp ? look.device : look.device.adjusted(-1, -1, 1, 1);
         if (!reach.intersects(device)) continue;
         if (look.image.isNull()) return false;
-        crisp = crisp && look.crisp;
+        in.push_back(&look);
         sprites.push_back({look.image, look.imageAt});
     }
-    // Alone, anything drawn on nothing will do; together, each must cover
-    // the others with its opaque pixels only.
-    return sprites.size() <= 1 || crisp;
+    // Alone, anything drawn on nothing will do; together, none may need
+    // blending with what is under it (a "z Z" beside its pet's head will not).
+    return in.size() <= 1 || layableTogether(in, device);
 }
 
 void QtStripWindow::layTogether(const QRect& area, const std::vector<x11::WindowPainter::Sprite>& sprites) {
@@ -516,7 +516,7 @@ void QtStripWindow::layTogether(const QRect& area, const std::vector<x11::Window
             const auto* from = reinterpret_cast<const QRgb*>(sprite.image.constScanLine(y - sprite.at.y())) +
                                (r.left() - sprite.at.x());
             auto* to = reinterpret_cast<QRgb*>(buffer_.scanLine(y)) + r.left();
-            // The first lies on nothing; the others are crisp: their opaque pixels only.
+            // The first lies on nothing; the others land through their pixels that are not clear.
             if (first) {
                 std::memcpy(to, from, std::size_t(r.width()) * 4);
             } else {

@@ -226,7 +226,7 @@ bool WindowPainter::showSprites(const QRect& clip, const std::vector<Sprite>& sp
         if (shown.isEmpty()) continue;
         ServerSprite& server = serverSprite(sprite.image);
         std::uint32_t gc = gc_;
-        // Over another sprite, only its opaque pixels may land.
+        // Over another sprite, only its pixels that are not clear may land.
         if (!first) {
             if (!maskedGc_) {
                 maskedGc_ = xcb_generate_id(c);

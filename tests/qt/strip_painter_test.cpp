@@ -329,5 +329,62 @@ TEST(LayerLookTest, TextAloneIsThePixelsTheStripShows) {
     }
 }
 
+// A sprite whose left half is red and right half clear, with a "z Z" moved
+// beside it or onto it: the strip's pixels are what painting the whole tree
+// gives, whether the two are laid together from their own images or not.
+TEST(LayerLookTest, TextBesideOrOnASpriteLandsAsPainted) {
+    struct Case {
+        const char* what;
+        double textX;
+        bool layable;
+    };
+    const Case cases[] = {
+        {"over the sprite's clear half", 68, true},
+        {"over its red half", 28, false},
+    };
+    QApplication& application = testApp();
+    (void)application;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtStripWindow strip;
+        strip.setFrameSource([] { return RectF{0, 0, 200, 60}; });
+        strip.refreshFrame();
+        ImageLayer sprite;
+        sprite.setContents(Image(2, 1, {255, 0, 0, 255, 0, 0, 0, 0}));
+        sprite.setNearestFilter(true);
+        sprite.setAnchor({0, 0});
+        sprite.setBounds({80, 24});
+        sprite.setPosition({10, 0});
+        TextLayer text;
+        text.setString("z Z");
+        text.setFontSize(10);
+        text.setBounds({24, 14});
+        text.setPosition({c.textX, 10});
+        strip.rootLayer().addSublayer(sprite);
+        strip.rootLayer().addSublayer(text);
+        strip.commit();
+        // Moved by a pixel: only the area of the two is repainted.
+        text.setPosition({c.textX + 1, 11});
+        strip.commit();
+
+        PaintCaches caches;
+        std::vector<LayerLook> looks;
+        collectLooks(strip.rootLayer(), 60, 1, kFadeSteps, caches, looks);
+        ASSERT_EQ(looks.size(), 2u);
+        ASSERT_FALSE(looks[1].image.isNull());
+        EXPECT_EQ(layableTogether({&looks[0], &looks[1]}, looks[1].device.adjusted(-1, -1, 1, 1)), c.layable);
+
+        QImage painted(strip.buffer().size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter p(&painted);
+            paintLayers(p, strip.rootLayer(), QRect(0, 0, 200, 60), 60, 1, caches);
+        }
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                ASSERT_EQ(strip.buffer().pixel(x, y), painted.pixel(x, y)) << "at " << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace pawlane
