@@ -30,11 +30,12 @@ protected:
         if (oldRuntime_) ::setenv("XDG_RUNTIME_DIR", oldRuntime_->c_str(), 1);
         else ::unsetenv("XDG_RUNTIME_DIR");
     }
-    // Runs the event loop until something arrived or a second has passed.
-    std::optional<QStringList> nextLines() {
+    // Runs the event loop until something arrived or `ms` have passed: long
+    // enough for a machine busy with other suites when something is due.
+    std::optional<QStringList> nextLines(int ms = 5000) {
         QElapsedTimer waited;
         waited.start();
-        while (received_.isEmpty() && waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (received_.isEmpty() && waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (received_.isEmpty()) return std::nullopt;
         return received_.takeFirst();
     }
@@ -67,7 +68,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsLinesToTheFirst) {
 
     // Longer than any list of links: dropped, and the next start is still heard.
     ASSERT_TRUE(second.forward({QString(70 * 1024, QLatin1Char('a'))}));
-    EXPECT_EQ(nextLines(), std::nullopt);
+    EXPECT_EQ(nextLines(1000), std::nullopt);
     ASSERT_TRUE(second.forward({QStringLiteral("pawlane://b")}));
     EXPECT_EQ(nextLines(), QStringList{QStringLiteral("pawlane://b")});
 }
