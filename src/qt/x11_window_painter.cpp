@@ -73,7 +73,6 @@ WindowPainter::~WindowPainter() {
     releaseSprites();
     if (xcb_connection_t* c = connection()) {
         xcb_free_gc(c, gc_);
-        if (maskedGc_) xcb_free_gc(c, maskedGc_);
         if (bitGc_) xcb_free_gc(c, bitGc_);
         if (back_) xcb_free_pixmap(c, back_);
     }
@@ -145,6 +144,7 @@ void WindowPainter::releaseSprites() {
         if (!c) break;
         xcb_free_pixmap(c, sprite.pixmap);
         if (sprite.mask) xcb_free_pixmap(c, sprite.mask);
+        if (sprite.maskedGc) xcb_free_gc(c, sprite.maskedGc);
     }
     sprites_.clear();
 }
@@ -228,15 +228,14 @@ bool WindowPainter::showSprites(const QRect& clip, const std::vector<Sprite>& sp
         std::uint32_t gc = gc_;
         // Over another sprite, only its pixels that are not clear may land.
         if (!first) {
-            if (!maskedGc_) {
-                maskedGc_ = xcb_generate_id(c);
-                const std::uint32_t noExposures = 0;
-                xcb_create_gc(c, maskedGc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+            if (!server.maskedGc) {
+                server.maskedGc = xcb_generate_id(c);
+                const std::uint32_t values[] = {0, maskOf(sprite.image, server)};
+                xcb_create_gc(c, server.maskedGc, window_, XCB_GC_GRAPHICS_EXPOSURES | XCB_GC_CLIP_MASK, values);
             }
-            const std::uint32_t values[] = {std::uint32_t(sprite.at.x()), std::uint32_t(sprite.at.y()),
-                                            maskOf(sprite.image, server)};
-            xcb_change_gc(c, maskedGc_, XCB_GC_CLIP_ORIGIN_X | XCB_GC_CLIP_ORIGIN_Y | XCB_GC_CLIP_MASK, values);
-            gc = maskedGc_;
+            const std::uint32_t origin[] = {std::uint32_t(sprite.at.x()), std::uint32_t(sprite.at.y())};
+            xcb_change_gc(c, server.maskedGc, XCB_GC_CLIP_ORIGIN_X | XCB_GC_CLIP_ORIGIN_Y, origin);
+            gc = server.maskedGc;
         }
         first = false;
         xcb_copy_area(c, server.pixmap, back_, gc, std::int16_t(shown.x() - sprite.at.x()),

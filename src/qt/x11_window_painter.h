@@ -52,6 +52,9 @@ private:
         std::uint32_t pixmap = 0;
         // Its opaque pixels, made when the sprite first lies over another.
         std::uint32_t mask = 0;
+        // A context clipped by that mask: the server turns a mask into a
+        // region each time one is set, so it is set once.
+        std::uint32_t maskedGc = 0;
     };
     ServerSprite& serverSprite(const QImage& image);
     std::uint32_t maskOf(const QImage& image, ServerSprite& sprite);
@@ -69,7 +72,7 @@ private:
     std::unordered_map<qint64, ServerSprite> sprites_;
     // Where sprites are put together before they go to the window: as large
     // as the window, made on first use.
-    std::uint32_t back_ = 0, maskedGc_ = 0, bitGc_ = 0;
+    std::uint32_t back_ = 0, bitGc_ = 0;
     QSize backSize_;
     bool masksPossible_ = false;
 };
