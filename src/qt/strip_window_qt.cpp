@@ -106,6 +106,7 @@ public:
         if (!strip_.windowHandle()->isExposed()) return false;
         exposed_ += area;
         if (!more) {
+            strip_.freshenBuffer();
             for (const QRect& r : exposed_) strip_.painter_->put(strip_.buffer_, r);
             strip_.painter_->endFrame();
             exposed_ = QRegion();
@@ -292,12 +293,15 @@ void QtStripWindow::putAll() {
     if (!isVisible() || buffer_.isNull() || !windowHandle()->isExposed()) return;
     x11::WindowPainter* direct = directPainter();
     if (!direct) return;
+    freshenBuffer();
     direct->put(buffer_, composited_ ? buffer_.rect() : mask().boundingRect());
     direct->endFrame();
 }
 
 void QtStripWindow::compositorChanged(bool running) {
     if (running == composited_) return;
+    // Without a compositor the shape is read from the buffer.
+    freshenBuffer();
     composited_ = running;
     // The compositor redirects the window, or gives it back, and the server
     // says so by exposures.
@@ -344,6 +348,7 @@ void QtStripWindow::refreshFrame() {
         buffer_ = QImage();  // before the painter lets go of its memory
         buffer_ = direct ? direct->surface(pixels) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         buffer_.fill(Qt::transparent);
+        stale_ = QRegion();
         forgetShape();
         hitRegion_ = QRegion();
     }
@@ -396,6 +401,34 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     }
     if (damaged.empty()) return;
     if (painter_) painter_->waitUntilRead();
+    x11::WindowPainter* direct = isVisible() ? directPainter() : nullptr;
+    if (direct && !windowHandle()->isExposed()) direct = nullptr;
+    // With a compositor there is no shape to work out: what the server can
+    // show from its own copies goes straight to the window, and the buffer
+    // catches up only when someone reads it.
+    if (composited_ && direct) {
+        std::vector<x11::WindowPainter::Sprite> sprites;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < damaged.size(); ++i) {
+            if (spritesIn(damaged[i], sprites) && direct->showSprites(damaged[i], sprites)) {
+                stale_ += damaged[i];
+            } else {
+                damaged[kept] = damaged[i];
+                points[kept] = points[i];
+                ++kept;
+            }
+        }
+        damaged.resize(kept);
+        points.resize(kept);
+        if (damaged.empty()) {
+            direct->endFrame();
+            return;
+        }
+    }
+    // An area whose old pixels the buffer does not hold is sent whole.
+    std::vector<bool> wasStale(damaged.size(), false);
+    if (!stale_.isEmpty())
+        for (std::size_t i = 0; i < damaged.size(); ++i) wasStale[i] = stale_.intersects(damaged[i]);
     // What was there: a layer repainted in the same pixels needs no put and no shape.
     // Copied into one block kept from tick to tick rather than an image each:
     // this runs every tick for every moving pet.
@@ -436,10 +469,11 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintLayers(p, root_, bounds, surface_.height(), dpr_, caches_, opacitySteps());
     }
+    for (const QRect& r : damaged) stale_ -= r;
     std::vector<QRect> device;
     std::vector<std::size_t> from;
     for (std::size_t i = 0; i < damaged.size(); ++i) {
-        if (const QRect rows = changedRows(before[i], buffer_, damaged[i]); !rows.isEmpty()) {
+        if (const QRect rows = wasStale[i] ? damaged[i] : changedRows(before[i], buffer_, damaged[i]); !rows.isEmpty()) {
             device.push_back(rows);
             from.push_back(i);
         }
@@ -461,8 +495,7 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     // Painted now rather than at the next update request: one tick, one paint
     // and flush, without another trip round the event loop.
     if (isVisible()) {
-        x11::WindowPainter* direct = directPainter();
-        if (direct && windowHandle()->isExposed()) {
+        if (direct) {
             std::vector<x11::WindowPainter::Sprite> sprites;
             for (const QRect& r : device) {
                 if (!spritesIn(r, sprites) || !direct->showSprites(r, sprites)) direct->put(buffer_, r);
@@ -482,6 +515,7 @@ void QtStripWindow::moveEvent(QMoveEvent*) {
 }
 
 void QtStripWindow::paintEvent(QPaintEvent* event) {
+    freshenBuffer();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : event->region()) {
@@ -528,7 +562,29 @@ void QtStripWindow::layTogether(const QRect& area, const std::vector<x11::Window
     }
 }
 
+void QtStripWindow::freshenBuffer() {
+    if (stale_.isEmpty()) return;
+    const QRegion stale = std::exchange(stale_, QRegion());
+    std::vector<x11::WindowPainter::Sprite> sprites;
+    QRegion clip;
+    for (const QRect& r : stale) {
+        if (spritesIn(r, sprites)) {
+            layTogether(r, sprites);
+        } else {
+            clip += r;
+        }
+    }
+    if (clip.isEmpty()) return;
+    QPainter p(&buffer_);
+    p.setClipRegion(clip);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : clip) p.fillRect(r, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintLayers(p, root_, surface_, surface_.height(), dpr_, caches_, opacitySteps());
+}
+
 const QRegion& QtStripWindow::mask() {
+    freshenBuffer();
     if (maskStale_) {
         mask_ = opaquePixels(buffer_, buffer_.rect(), kShownAlpha);
         maskStale_ = false;

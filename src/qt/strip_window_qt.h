@@ -73,6 +73,9 @@ private:
     bool spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const;
     // Paints `area` of the buffer as those images, bottom first, by copies.
     void layTogether(const QRect& area, const std::vector<x11::WindowPainter::Sprite>& sprites);
+    // Brings the areas shown straight from the server's copies up to date in
+    // the buffer, before anything reads it.
+    void freshenBuffer();
     // What the bounding shape shows now, worked out again if it went stale.
     const QRegion& mask();
     // A new buffer, or the compositor came or went: no shape of ours stands.
@@ -103,6 +106,8 @@ private:
     QImage buffer_;
     // The changed areas as they were, for the shape and row comparisons.
     std::vector<uchar> beforePixels_;
+    // Device pixels the window shows newer than the buffer (with a compositor).
+    QRegion stale_;
     static constexpr std::size_t kKeptBeforeBytes = 256 * 1024;
     std::function<RectF()> frameSource_;
     StripPointerHandler* handler_ = nullptr;
