@@ -2,6 +2,8 @@
 //   desktop_helper dock <height>          a bottom panel reserving <height> pixels
 //   desktop_helper backdrop <r> <g> <b>   a full-screen window of one colour that
 //                                         prints "press <x> <y>" for each click
+//   desktop_helper fullscreen <r> <g> <b> the same in the full-screen state, above
+//                                         everything (a video, a game)
 // stdin lines: "height <n>" resizes the dock; "quit" (or end of input) leaves.
 #include <poll.h>
 #include <unistd.h>
@@ -47,7 +49,7 @@ void placeDock(xcb_window_t w, int height) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: desktop_helper dock <height> | backdrop <r> <g> <b>\n");
+        std::fprintf(stderr, "usage: desktop_helper dock <height> | backdrop|fullscreen <r> <g> <b>\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
     const int W = screen->width_in_pixels, H = screen->height_in_pixels;
 
     std::uint32_t pixel = 0x303030;
-    if (mode == "backdrop" && argc >= 5)
+    if ((mode == "backdrop" || mode == "fullscreen") && argc >= 5)
         pixel = (std::uint32_t(std::atoi(argv[2])) << 16) | (std::uint32_t(std::atoi(argv[3])) << 8) |
                 std::uint32_t(std::atoi(argv[4]));
     const xcb_window_t w = xcb_generate_id(conn);
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     if (mode == "dock") {
         setAtomProperty(w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
         placeDock(w, std::atoi(argv[2]));
+    } else if (mode == "fullscreen") {
+        setAtomProperty(w, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
     } else {
         // Below everything, undecorated, covering the screen.
         setAtomProperty(w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP");

@@ -230,6 +230,36 @@ TEST_P(ShapeScaleTest, WithACompositorAndWhenItQuits) {
     expectDoubleClickThrowsTheBall("compositor quit");
 }
 
+// Hidden under a full-screen window and shown again, the strip is painted from
+// what it keeps; with a compositor, the places the pet walked through were
+// shown from the server's copies alone. No pet may be left where it once was.
+TEST_P(ShapeScaleTest, WithACompositorThePetComesBackAloneAfterAFullScreenWindow) {
+    startCompositor();
+    startPet();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    sleepMs(1500);  // a few pet widths from where it started
+    Child full({HELPER_BINARY, "fullscreen", "30", "60", "200"}, {}, dir_ + "/fullscreen");
+    ASSERT_TRUE(full.waitForOutput("ready", 3000));
+    bool gone = false;
+    for (int waited = 0; waited < 3000 && !gone; waited += 50) {
+        sleepMs(50);
+        gone = x_->windowsOf(app_->pid()).empty();
+    }
+    ASSERT_TRUE(gone) << "the strip stayed mapped over a full-screen window";
+    sleepMs(1000);
+    full.stop();
+    ASSERT_TRUE(waitForStrip(*app_));
+    sleepMs(300);
+    const int petWidth = device(pawlane::SHIBA.runMaps.front().front().size() * kPetScale);
+    for (int look = 0; look < 5; ++look) {
+        const auto drawn = locatePet();
+        ASSERT_TRUE(drawn) << "no pet after the full-screen window left";
+        EXPECT_LE(drawn->w, petWidth + device(6)) << "look " << look << ": more than one pet's width is drawn";
+        sleepMs(100);
+    }
+    expectOnlyThePetShows("after a full-screen window");
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, ShapeScaleTest,
                          ::testing::Values(Scale{"x1", 1, nullptr, 0}, Scale{"x1_5", 1.5, "1.5", 0},
                                            Scale{"x2", 2, "2", 0}, Scale{"xftdpi144", 1.5, nullptr, 144},
