@@ -448,27 +448,9 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
         before.emplace_back(static_cast<const uchar*>(into), r.width(), r.height(), qsizetype(rowBytes), buffer_.format());
         into += rowBytes * std::size_t(r.height());
     }
-    // Areas of images the server keeps are laid together by plain copies;
-    // the rest (text over a pet, a fading sprite) by the painter.
-    QRegion clip;
     QRect bounds;
-    std::vector<x11::WindowPainter::Sprite> sprites;
-    for (std::size_t i = 0; i < damaged.size(); ++i) {
-        if (spritesIn(damaged[i], sprites)) {
-            layTogether(damaged[i], sprites);
-        } else {
-            clip += damaged[i];
-            bounds |= points[i];
-        }
-    }
-    if (!clip.isEmpty()) {
-        QPainter p(&buffer_);
-        p.setClipRegion(clip);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : clip) p.fillRect(r, Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        paintLayers(p, root_, bounds, surface_.height(), dpr_, caches_, opacitySteps());
-    }
+    for (const QRect& r : points) bounds |= r;
+    paintInBuffer(damaged, bounds);
     for (const QRect& r : damaged) stale_ -= r;
     std::vector<QRect> device;
     std::vector<std::size_t> from;
@@ -562,12 +544,12 @@ void QtStripWindow::layTogether(const QRect& area, const std::vector<x11::Window
     }
 }
 
-void QtStripWindow::freshenBuffer() {
-    if (stale_.isEmpty()) return;
-    const QRegion stale = std::exchange(stale_, QRegion());
+void QtStripWindow::paintInBuffer(const std::vector<QRect>& device, const QRect& points) {
+    // Areas of images the server keeps are laid together by plain copies;
+    // the rest (text over a pet, a fading sprite) by the painter.
     std::vector<x11::WindowPainter::Sprite> sprites;
     QRegion clip;
-    for (const QRect& r : stale) {
+    for (const QRect& r : device) {
         if (spritesIn(r, sprites)) {
             layTogether(r, sprites);
         } else {
@@ -580,7 +562,13 @@ void QtStripWindow::freshenBuffer() {
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : clip) p.fillRect(r, Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintLayers(p, root_, surface_, surface_.height(), dpr_, caches_, opacitySteps());
+    paintLayers(p, root_, points, surface_.height(), dpr_, caches_, opacitySteps());
+}
+
+void QtStripWindow::freshenBuffer() {
+    if (stale_.isEmpty()) return;
+    const QRegion stale = std::exchange(stale_, QRegion());
+    paintInBuffer({stale.begin(), stale.end()}, surface_);
 }
 
 const QRegion& QtStripWindow::mask() {

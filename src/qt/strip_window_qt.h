@@ -73,6 +73,9 @@ private:
     bool spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const;
     // Paints `area` of the buffer as those images, bottom first, by copies.
     void layTogether(const QRect& area, const std::vector<x11::WindowPainter::Sprite>& sprites);
+    // Paints `device` areas of the buffer as the layers (those meeting
+    // `points`) show them now.
+    void paintInBuffer(const std::vector<QRect>& device, const QRect& points);
     // Brings the areas shown straight from the server's copies up to date in
     // the buffer, before anything reads it.
     void freshenBuffer();
