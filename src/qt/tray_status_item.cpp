@@ -184,19 +184,18 @@ void TrayStatusItem::refreshIcon() {
 void TrayStatusItem::setMenu(const Menu& entries) {
     sni_->setMenu(entries);
     entries_ = entries;
-    menuStale_ = true;
+    // Let go of later rather than now: the rebuild often runs inside one of
+    // the old menu's own actions.
+    if (menu_) menu_->deleteLater();
+    menu_ = nullptr;
     if (tray_) tray_->setContextMenu(menu());
 }
 
 QMenu* TrayStatusItem::menu() {
-    if (menu_ && !menuStale_) return menu_;
-    // A new menu rather than clearing the old: the rebuild often runs inside
-    // one of the old menu's own actions.
-    auto* next = new QMenu;
-    fillMenu(*next, entries_);
-    if (menu_) menu_->deleteLater();
-    menu_ = next;
-    menuStale_ = false;
+    if (!menu_) {
+        menu_ = new QMenu;
+        fillMenu(*menu_, entries_);
+    }
     return menu_;
 }
 

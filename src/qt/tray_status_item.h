@@ -44,7 +44,6 @@ private:
 
     QMenu* menu_ = nullptr;
     Menu entries_;
-    bool menuStale_ = false;
     QSystemTrayIcon* tray_ = nullptr;  // made once an XEmbed tray is there
     SniItem* sni_ = nullptr;
     // An XEmbed tray announces itself only on the X root window: its selection is followed.
