@@ -211,10 +211,13 @@ const SpriteCache::Sprite& SpriteCache::get(const Image& source, QSize size, boo
         if (e.source.sharesPixelsWith(source) && e.size == size && e.mirrored == mirrored) return e.ready;
     // Frames come and go with the pack; past the bound, start afresh.
     if (entries_.size() >= kMaxEntries) entries_.clear();
+    // Copied once more: the scaling paints, and an image keeps the painter's
+    // engine (a few kilobytes) for as long as it lives.
     QImage ready = borrow(source)
                        .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                        .mirrored(mirrored, false)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                       .copy();
     bool opaqueOrClear = true;
     for (int y = 0; y < ready.height() && opaqueOrClear; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(ready.constScanLine(y));
@@ -327,6 +330,16 @@ private:
     std::vector<QRect> band_;
 };
 
+constexpr int kChunk = 8;
+
+// Whether any of kChunk pixels goes from shown to not shown or back.
+bool shownChanges(const QRgb* was, const QRgb* now, int minAlpha) {
+    unsigned changed = 0;
+    for (int k = 0; k < kChunk; ++k)
+        changed |= unsigned(qAlpha(was[k]) >= minAlpha) ^ unsigned(qAlpha(now[k]) >= minAlpha);
+    return changed != 0;
+}
+
 }  // namespace
 
 void addShapeChange(const QImage& before, QPoint beforeOrigin, const QImage& after, const QRect& area, int minAlpha,
@@ -341,10 +354,17 @@ void addShapeChange(const QImage& before, QPoint beforeOrigin, const QImage& aft
         addedRuns.clear();
         // Most rows of a moving pet differ somewhere, most pixels nowhere.
         const bool rowSame = std::memcmp(was + r.left(), now + r.left(), std::size_t(r.width()) * 4) == 0;
+        // Eight at a time without a branch each: colours change all over a
+        // moving sprite, whether a pixel is shown only at its edges. Only a
+        // chunk where that changes is walked pixel by pixel.
+        int walkTo = r.left();
         for (int x = r.left(); !rowSame && x <= r.right();) {
-            if (was[x] == now[x]) {
-                ++x;
-                continue;
+            if (x >= walkTo) {
+                if (x + kChunk <= r.right() + 1 && !shownChanges(was + x, now + x, minAlpha)) {
+                    x += kChunk;
+                    continue;
+                }
+                walkTo = x + kChunk;
             }
             const bool a = qAlpha(was[x]) >= minAlpha, b = qAlpha(now[x]) >= minAlpha;
             if (a == b) {

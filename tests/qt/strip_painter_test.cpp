@@ -169,6 +169,47 @@ TEST(OpaquePixelsTest, FaintPixelsAreLeftOutWhenAskedFor) {
     EXPECT_EQ(opaquePixels(image, image.rect(), 128), QRegion(3, 0, 1, 1));
 }
 
+// A change of shape is what the shown pixels became, taken from what they
+// were: every pixel that stopped or started being shown, and nothing else,
+// in widths that do and do not fill whole chunks of a row.
+TEST(ShapeChangeTest, TakesAwayAndAddsExactlyThePixelsThatTurnedShownOrHidden) {
+    struct Case {
+        int width;
+        QPoint shift;  // where the pattern moved between before and after
+    };
+    for (const Case& c : {Case{8, {1, 0}}, Case{37, {1, 0}}, Case{37, {-3, 1}}, Case{70, {0, 0}}, Case{70, {9, -2}}}) {
+        // Noise in colour everywhere (so rows differ), shown or not in blobs.
+        auto pattern = [&](QPoint shift, unsigned seed) {
+            QImage image(c.width, 12, QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const int px = x - shift.x(), py = y - shift.y();
+                    const bool shown = ((px / 3 + py / 2) % 4 == 0) || (px > 20 && px < 29 && py > 3);
+                    const unsigned noise = (unsigned(x) * 73u + unsigned(y) * 151u + seed) % 120u;
+                    image.setPixel(x, y, shown ? qRgba(int(noise), 40, 90, 255) : qRgba(int(noise) / 2, 0, 0, 120));
+                }
+            return image;
+        };
+        const QImage before = pattern({0, 0}, 1), after = pattern(c.shift, 7);
+        // The before pixels as the strip keeps them: a copy of the area alone.
+        const QRect area(0, 1, c.width, 10);
+        const QImage copied = before.copy(area);
+        ShapeChange change;
+        addShapeChange(copied, area.topLeft(), after, area, 128, change);
+        QRegion gone, added;
+        for (const QRect& r : change.gone) gone += r;
+        for (const QRect& r : change.added) added += r;
+        const QRegion was = opaquePixels(before, area, 128), now = opaquePixels(after, area, 128);
+        EXPECT_EQ(gone, was - now) << "width " << c.width;
+        EXPECT_EQ(added, now - was) << "width " << c.width;
+        qint64 goneCount = 0, addedCount = 0;
+        for (const QRect& r : gone) goneCount += qint64(r.width()) * r.height();
+        for (const QRect& r : added) addedCount += qint64(r.width()) * r.height();
+        EXPECT_EQ(change.goneCount, goneCount) << "width " << c.width;
+        EXPECT_EQ(change.addedCount, addedCount) << "width " << c.width;
+    }
+}
+
 // The painter on a surface of device pixels at fractional and double scales:
 // sprites on whole device pixels, all of one width wherever they stand, in
 // their own colours only, resting on the floor; nothing painted outside.
