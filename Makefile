@@ -38,10 +38,12 @@ deb: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
-# What the pets cost the machine (app + X server + compositor) under Xvfb against oneko; BENCH_SECONDS per run.
+# What the pets cost the machine (app + X server + compositor) under Xvfb against
+# oneko; BENCH_SECONDS per run, each figure the mean of BENCH_RUNS runs.
 BENCH_SECONDS ?= 20
+BENCH_RUNS ?= 2
 bench-desktop: build
-	bench/desktop_measure.sh $(BUILD) $(BENCH_SECONDS)
+	bench/desktop_measure.sh $(BUILD) $(BENCH_SECONDS) $(BENCH_RUNS)
 
 # Throw-away PostgreSQL + dev gateway for trying the social features: prints the two
 # variables to export before `make run`; Ctrl+C stops both.

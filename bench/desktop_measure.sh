@@ -8,11 +8,15 @@
 #   wake/s    the process's wake-ups a second (voluntary context switches), all its threads
 #   peak RSS  the process's VmHWM
 # and each of the app's figures as a ratio to oneko's, then which goals hold.
+# Every figure is the mean of [runs] runs (peak RSS: the highest), taken in turn
+# (oneko, 1 pet, 10, Sleepy, then again), so a slow drift of the machine
+# touches each row alike.
 # Figures only: nothing here passes or fails a build.
-#   bench/desktop_measure.sh [build dir] [seconds per run]
+#   bench/desktop_measure.sh [build dir] [seconds per run] [runs]
 set -u
 build=${1:-build}
 seconds=${2:-20}
+rounds=${3:-2}
 app=$build/pawlane
 for tool in Xvfb openbox xcompmgr xdotool /usr/games/oneko; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh)" >&2; exit 1; }
@@ -130,30 +134,45 @@ report() {
     [ "$base" != "0" ] && printf "   (total is above the sweep alone: X server + compositor %.2f %%)\n" "$base"
 }
 
+# mean <key>: the runs' figures of <key> in one line, peak RSS the highest.
+mean() {
+    cat "$work/$1".r* | awk '{ for (i = 1; i <= NF; i++) { sum[i] += $i; if ($i > top[i]) top[i] = $i } n++ }
+        END { printf "%.3f %.3f %.3f %.3f %.1f %.1f\n", sum[1]/n, sum[2]/n, sum[3]/n, sum[4]/n, sum[5]/n, top[6] }'
+}
+
 setups=()
 runs() {
-    local comp=$1 pointer=$2 key="$1.$2" base=0
+    local comp=$1 pointer=$2 key="$1.$2" r run
     if [ "$pointer" = sweep ]; then
         sweep >/dev/null 2>&1 &
         sweeper=$!
         sleep 1
-        base=$(baseline)
+        baseline >"$work/$key.base.r0"
     else
         xdotool mousemove 720 300
     fi
-    echo "$base" >"$work/$key.base"
-    measure "$key.oneko" /usr/games/oneko -time 33000
-    prefs '"petCounts": {"shiba": 1}'
-    measure "$key.one" "$app"
-    prefs "$ten"
-    measure "$key.ten" "$app"
-    prefs "$ten, \"modeIdx\": 2"
-    measure "$key.sleepy" "$app"
-    if [ "$pointer" = sweep ]; then stop "$sweeper"; sweeper=""; fi
+    for ((r = 1; r <= rounds; r++)); do
+        measure "$key.oneko.r$r" /usr/games/oneko -time 33000
+        prefs '"petCounts": {"shiba": 1}'
+        measure "$key.one.r$r" "$app"
+        prefs "$ten"
+        measure "$key.ten.r$r" "$app"
+        prefs "$ten, \"modeIdx\": 2"
+        measure "$key.sleepy.r$r" "$app"
+    done
+    if [ "$pointer" = sweep ]; then
+        baseline >"$work/$key.base.r1"
+        stop "$sweeper"
+        sweeper=""
+        awk '{ n++; s += $1 } END { printf "%.3f\n", s / n }' "$work/$key".base.r* >"$work/$key.base"
+    else
+        echo 0 >"$work/$key.base"
+    fi
+    for run in oneko one ten sleepy; do mean "$key.$run" >"$work/$key.$run"; done
     setups+=("$key")
 }
 
-echo "Each run: ${seconds} s after 5 s warm-up on $DISPLAY (1440x900, openbox); % of one core."
+echo "Each run: ${seconds} s after 5 s warm-up on $DISPLAY (1440x900, openbox); % of one core; mean of $rounds runs."
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 runs none still
 runs none sweep
