@@ -134,6 +134,8 @@ x11::WindowPainter* QtStripWindow::directPainter() {
         // The buffer may live in the old painter's memory.
         if (!buffer_.isNull()) buffer_ = buffer_.copy();
         painter_ = x11::WindowPainter::create(windowHandle());
+        // Qt paints through its own backing store only when this cannot.
+        setAttribute(Qt::WA_PaintOnScreen, painter_ != nullptr);
     }
     return painter_.get();
 }
@@ -496,8 +498,24 @@ void QtStripWindow::moveEvent(QMoveEvent*) {
     if (shaped_ && isVisible()) syncFrameInputSoon();
 }
 
+QPaintEngine* QtStripWindow::paintEngine() const {
+    // Painted straight to the window: Qt's backing store, a second copy of
+    // the whole strip in memory the server shares, is never made.
+    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+}
+
 void QtStripWindow::paintEvent(QPaintEvent* event) {
     freshenBuffer();
+    if (testAttribute(Qt::WA_PaintOnScreen)) {
+        x11::WindowPainter* direct = directPainter();
+        if (!direct) {
+            update();  // through the backing store next time
+            return;
+        }
+        for (const QRect& r : event->region()) direct->put(buffer_, devicePixels(QRectF(r), dpr_));
+        direct->endFrame();
+        return;
+    }
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : event->region()) {
