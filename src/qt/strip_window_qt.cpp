@@ -106,9 +106,7 @@ public:
         if (!strip_.windowHandle()->isExposed()) return false;
         exposed_ += area;
         if (!more) {
-            strip_.freshenBuffer();
-            for (const QRect& r : exposed_) strip_.painter_->put(strip_.buffer_, r);
-            strip_.painter_->endFrame();
+            strip_.putFromBuffer(*strip_.painter_, exposed_);
             exposed_ = QRegion();
             // Without a compositor every grown shape exposes the window again,
             // answered with pixels it already has: one more wake-up a frame.
@@ -295,9 +293,7 @@ void QtStripWindow::putAll() {
     if (!isVisible() || buffer_.isNull() || !windowHandle()->isExposed()) return;
     x11::WindowPainter* direct = directPainter();
     if (!direct) return;
-    freshenBuffer();
-    direct->put(buffer_, composited_ ? buffer_.rect() : mask().boundingRect());
-    direct->endFrame();
+    putFromBuffer(*direct, composited_ ? buffer_.rect() : mask().boundingRect());
 }
 
 void QtStripWindow::compositorChanged(bool running) {
@@ -499,23 +495,22 @@ void QtStripWindow::moveEvent(QMoveEvent*) {
 }
 
 QPaintEngine* QtStripWindow::paintEngine() const {
-    // Painted straight to the window: Qt's backing store, a second copy of
-    // the whole strip in memory the server shares, is never made.
-    return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+    // None of its own: painted through Qt's backing store, or (on screen)
+    // straight to the window, so that Qt never makes that second copy of the
+    // whole strip in memory the server shares. Qt's own answer is none too,
+    // with a warning.
+    return nullptr;
 }
 
 void QtStripWindow::paintEvent(QPaintEvent* event) {
-    freshenBuffer();
     if (testAttribute(Qt::WA_PaintOnScreen)) {
-        x11::WindowPainter* direct = directPainter();
-        if (!direct) {
+        if (x11::WindowPainter* direct = directPainter())
+            putFromBuffer(*direct, devicePixels(event->region(), dpr_));
+        else
             update();  // through the backing store next time
-            return;
-        }
-        for (const QRect& r : event->region()) direct->put(buffer_, devicePixels(QRectF(r), dpr_));
-        direct->endFrame();
         return;
     }
+    freshenBuffer();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : event->region()) {
@@ -581,6 +576,12 @@ void QtStripWindow::paintInBuffer(const std::vector<QRect>& device, const QRect&
     for (const QRect& r : clip) p.fillRect(r, Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintLayers(p, root_, points, surface_.height(), dpr_, caches_, opacitySteps());
+}
+
+void QtStripWindow::putFromBuffer(x11::WindowPainter& direct, const QRegion& device) {
+    freshenBuffer();
+    for (const QRect& r : device) direct.put(buffer_, r);
+    direct.endFrame();
 }
 
 void QtStripWindow::freshenBuffer() {

@@ -80,6 +80,8 @@ private:
     // Brings the areas shown straight from the server's copies up to date in
     // the buffer, before anything reads it.
     void freshenBuffer();
+    // Puts `device` areas of the buffer, brought up to date, on the window.
+    void putFromBuffer(x11::WindowPainter& direct, const QRegion& device);
     // What the bounding shape shows now, worked out again if it went stale.
     const QRegion& mask();
     // A new buffer, or the compositor came or went: no shape of ours stands.

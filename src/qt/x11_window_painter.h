@@ -50,7 +50,7 @@ private:
     void releaseSprites();
     struct ServerSprite {
         std::uint32_t pixmap = 0;
-        // Its opaque pixels, made when the sprite first lies over another.
+        // Its pixels that are not clear, made when the sprite first lies over another.
         std::uint32_t mask = 0;
         // A context clipped by that mask: the server turns a mask into a
         // region each time one is set, so it is set once.
