@@ -157,6 +157,7 @@ QtStripWindow::QtStripWindow()
         // background first, to be painted over at once by the pets' pixels.
         x11::keepScreenBehind(static_cast<xcb_window_t>(winId()));
         catcher_ = x11::ClickCatcher::create();
+        shapeDraft_ = x11::ShapeDraft::create();
         applyInputRegion(true);
         nativeFilter_ = std::make_unique<NativeFilter>(*this);
         QCoreApplication::instance()->installNativeEventFilter(nativeFilter_.get());
@@ -611,10 +612,8 @@ void QtStripWindow::reshape(const ShapeChange& change) {
     // The whole shape is only worked out again when someone asks for it.
     maskStale_ = true;
     shownPixels_ += change.addedCount - change.goneCount;
-    const auto id = static_cast<xcb_window_t>(winId());
-    x11::changeBoundingShape(id, change.gone, change.added);
-    if (placement_ && placement_->topLevel != id)
-        x11::changeBoundingShape(placement_->topLevel, change.gone, change.added, placement_->offsetInTopLevel);
+    shapeDraft_->change(change.gone, change.added);
+    giveShape();
     if (shownPixels_ <= 0) applyVisibility();
 }
 
@@ -629,14 +628,18 @@ void QtStripWindow::showOnly(const QRegion& mask) {
     for (const QRect& r : mask_) shownPixels_ += qint64(r.width()) * r.height();
     // In device pixels on the native window: a region in points would be
     // rounded out to device pixels nothing paints, which show black.
+    shapeDraft_->set(mask_);
+    giveShape();
+    applyVisibility();
+}
+
+void QtStripWindow::giveShape() {
     const auto id = static_cast<xcb_window_t>(winId());
-    x11::setBoundingShape(id, mask_);
+    shapeDraft_->giveTo(id);
     // The manager's frame copies the shape when it gets round to it, and
     // meanwhile shows its own black where the pet just was: given it here
     // too, in step with the pixels.
-    if (placement_ && placement_->topLevel != id)
-        x11::setBoundingShape(placement_->topLevel, mask_, placement_->offsetInTopLevel);
-    applyVisibility();
+    if (placement_ && placement_->topLevel != id) shapeDraft_->giveTo(placement_->topLevel, placement_->offsetInTopLevel);
 }
 
 void QtStripWindow::setShown(bool shown) {

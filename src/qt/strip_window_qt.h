@@ -90,6 +90,8 @@ private:
     void showOnly(const QRegion& mask);
     // The same, by what changed: only that goes to the server.
     void reshape(const ShapeChange& change);
+    // The window (and a manager's frame) takes the drafted shape.
+    void giveShape();
     void compositorChanged(bool running);
     // A shaped window shows a pixel or not: fades are shown whole or not at all.
     int opacitySteps() const { return shaped_ && !composited_ ? 1 : kFadeSteps; }
@@ -144,6 +146,8 @@ private:
     QElapsedTimer lastPlacementCheck_;
     x11::CompositorWatch compositorWatch_;
     std::unique_ptr<x11::ClickCatcher> catcher_;
+    // The bounding shape, worked out before the window takes it.
+    std::unique_ptr<x11::ShapeDraft> shapeDraft_;
     bool catcherLeftDown_ = false;
     std::unique_ptr<x11::WindowPainter> painter_;
     WId painterWindow_ = 0;

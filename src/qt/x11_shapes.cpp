@@ -32,14 +32,41 @@ void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint o
     setShape(XCB_SHAPE_SK_BOUNDING, window, devicePixels, offset);
 }
 
-void changeBoundingShape(xcb_window_t window, const std::vector<QRect>& gone, const std::vector<QRect>& added,
-                         QPoint offset) {
+std::unique_ptr<ShapeDraft> ShapeDraft::create() {
+    xcb_connection_t* c = connection();
+    if (!c) return nullptr;
+    std::unique_ptr<ShapeDraft> draft(new ShapeDraft);
+    draft->window_ = xcb_generate_id(c);
+    // Never mapped, so nothing about it reaches a window manager or the screen.
+    const std::uint32_t unmanaged = 1;
+    xcb_create_window(c, 0, draft->window_, rootWindow(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+    return draft;
+}
+
+ShapeDraft::~ShapeDraft() {
+    if (xcb_connection_t* c = connection()) {
+        xcb_destroy_window(c, window_);
+        xcb_flush(c);
+    }
+}
+
+void ShapeDraft::set(const QRegion& devicePixels) { setShape(XCB_SHAPE_SK_BOUNDING, window_, devicePixels, {}); }
+
+void ShapeDraft::change(const std::vector<QRect>& gone, const std::vector<QRect>& added) {
     // A few pets' rectangles, unsorted: the server sorts them in a moment,
     // where banded together they would cut each other into many more.
     if (!gone.empty())
-        setShape(XCB_SHAPE_SK_BOUNDING, window, gone, offset, XCB_SHAPE_SO_SUBTRACT, XCB_CLIP_ORDERING_UNSORTED);
+        setShape(XCB_SHAPE_SK_BOUNDING, window_, gone, {}, XCB_SHAPE_SO_SUBTRACT, XCB_CLIP_ORDERING_UNSORTED);
     if (!added.empty())
-        setShape(XCB_SHAPE_SK_BOUNDING, window, added, offset, XCB_SHAPE_SO_UNION, XCB_CLIP_ORDERING_UNSORTED);
+        setShape(XCB_SHAPE_SK_BOUNDING, window_, added, {}, XCB_SHAPE_SO_UNION, XCB_CLIP_ORDERING_UNSORTED);
+}
+
+void ShapeDraft::giveTo(xcb_window_t window, QPoint offset) const {
+    xcb_connection_t* c = connection();
+    if (!c || window == XCB_NONE) return;
+    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, window,
+                      std::int16_t(offset.x()), std::int16_t(offset.y()), window_);
 }
 
 void clearBoundingShape(xcb_window_t window) {

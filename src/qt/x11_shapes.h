@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,30 @@ namespace pawlane::x11 {
 // take input). Nothing clears it, showing the whole window. Shapes are not
 // flushed: they leave with the next frame's pixels or Qt's next flush.
 void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
-// Takes `gone` out of the bounding shape and adds `added`: a few rectangles
-// where the pixels changed instead of the whole shape again.
-// The rectangles may come in any order and overlap.
-void changeBoundingShape(xcb_window_t window, const std::vector<QRect>& gone, const std::vector<QRect>& added,
-                         QPoint offset = {});
+// A bounding shape worked out on a window nobody sees: each change the
+// server makes to a shown window's shape costs it a pass over the window tree
+// and a repaint of what was uncovered, so a tick's several changes are made
+// here and the shown window takes the result in one.
+class ShapeDraft {
+public:
+    // Nothing off X11.
+    static std::unique_ptr<ShapeDraft> create();
+    ~ShapeDraft();
+    ShapeDraft(const ShapeDraft&) = delete;
+    ShapeDraft& operator=(const ShapeDraft&) = delete;
+    void set(const QRegion& devicePixels);
+    // Takes `gone` out and adds `added`: a few rectangles where the pixels
+    // changed instead of the whole shape again. They may come in any order
+    // and overlap.
+    void change(const std::vector<QRect>& gone, const std::vector<QRect>& added);
+    // `window`'s bounding shape becomes the draft, moved by `offset`. Not
+    // flushed, like the shapes above.
+    void giveTo(xcb_window_t window, QPoint offset = {}) const;
+
+private:
+    ShapeDraft() = default;
+    xcb_window_t window_ = XCB_NONE;
+};
 void clearBoundingShape(xcb_window_t window);
 // The input shape: where clicks land on the window, within its bounding
 // shape; elsewhere they go to whatever lies below.
