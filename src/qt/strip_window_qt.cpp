@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 
 #include "qt/layer_painter.h"
@@ -157,7 +158,7 @@ QtStripWindow::QtStripWindow()
         // background first, to be painted over at once by the pets' pixels.
         x11::keepScreenBehind(static_cast<xcb_window_t>(winId()));
         catcher_ = x11::ClickCatcher::create();
-        shapeDraft_ = x11::ShapeDraft::create();
+        shapeDraft_ = x11::ShapeDraft::create(kShownAlpha);
         applyInputRegion(true);
         nativeFilter_ = std::make_unique<NativeFilter>(*this);
         QCoreApplication::instance()->installNativeEventFilter(nativeFilter_.get());
@@ -424,6 +425,45 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
             return;
         }
     }
+    // Without one, an area the server can show from its own copies takes
+    // its shape from theirs too: the buffer is left to catch up, and no
+    // pixel of it is read or compared.
+    std::vector<QRect> drafted;
+    std::vector<std::vector<x11::WindowPainter::Sprite>> draftedSprites;
+    if (shaped_ && !composited_ && shapeSet_ && direct) {
+        std::vector<x11::WindowPainter::Sprite> sprites;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < damaged.size(); ++i) {
+            if (spritesIn(damaged[i], sprites) && direct->canShow(sprites)) {
+                drafted.push_back(damaged[i]);
+                draftedSprites.push_back(sprites);
+            } else {
+                damaged[kept] = damaged[i];
+                points[kept] = points[i];
+                ++kept;
+            }
+        }
+        damaged.resize(kept);
+        points.resize(kept);
+        if (!drafted.empty()) {
+            // Each request costs the server a pass over the draft: the areas
+            // go in one, and a sprite in several areas is added once, whole.
+            shapeDraft_->clear(drafted);
+            std::vector<std::pair<qint64, QPoint>> added;
+            for (const auto& in : draftedSprites) {
+                for (const auto& sprite : in) {
+                    const std::pair<qint64, QPoint> key{sprite.image.cacheKey(), sprite.at};
+                    if (std::find(added.begin(), added.end(), key) != added.end()) continue;
+                    added.push_back(key);
+                    shapeDraft_->add(sprite.image, sprite.at);
+                }
+            }
+            // An image may reach past the window, which a frame around it would show.
+            shapeDraft_->keepWithin(buffer_.rect());
+            // Left out of date; an area painted below that overlaps one is shaped anew.
+            for (const QRect& r : drafted) stale_ += r;
+        }
+    }
     // An area whose old pixels the buffer does not hold is sent whole.
     std::vector<bool> wasStale(damaged.size(), false);
     if (!stale_.isEmpty())
@@ -459,7 +499,7 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
             from.push_back(i);
         }
     }
-    if (device.empty()) return;
+    if (device.empty() && drafted.empty()) return;
     // Shaped before the pixels go out: X keeps no pixels outside a window's
     // shape, so pixels put there first would be lost and the shape, grown
     // after them, would show black until the exposure is answered.
@@ -468,15 +508,34 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
             showOnly(opaquePixels(buffer_, buffer_.rect(), kShownAlpha));
         } else {
             ShapeChange change;
-            for (std::size_t k = 0; k < device.size(); ++k)
-                addShapeChange(before[from[k]], damaged[from[k]].topLeft(), buffer_, device[k], kShownAlpha, change);
-            reshape(change);
+            bool reshaped = !drafted.empty();
+            for (std::size_t k = 0; k < device.size(); ++k) {
+                const std::size_t i = from[k];
+                // What the window showed there is not in the buffer: the shape there is made anew.
+                if (wasStale[i]) {
+                    shapeDraft_->replaceWithin(damaged[i], opaquePixels(buffer_, damaged[i], kShownAlpha));
+                    reshaped = true;
+                } else {
+                    addShapeChange(before[i], damaged[i].topLeft(), buffer_, device[k], kShownAlpha, change);
+                }
+            }
+            if (!change.gone.empty() || !change.added.empty()) {
+                shapeDraft_->change(change.gone, change.added);
+                reshaped = true;
+            }
+            if (reshaped) {
+                // The whole shape is only worked out again when someone asks for it.
+                maskStale_ = true;
+                giveShape();
+                showingNothing(looks_.empty());
+            }
         }
     }
     // Painted now rather than at the next update request: one tick, one paint
     // and flush, without another trip round the event loop.
     if (isVisible()) {
         if (direct) {
+            for (std::size_t i = 0; i < drafted.size(); ++i) direct->showSprites(drafted[i], draftedSprites[i]);
             std::vector<x11::WindowPainter::Sprite> sprites;
             for (const QRect& r : device) {
                 if (!spritesIn(r, sprites) || !direct->showSprites(r, sprites)) direct->put(buffer_, r);
@@ -604,17 +663,13 @@ void QtStripWindow::forgetShape() {
     mask_ = QRegion();
     maskStale_ = false;
     shapeSet_ = false;
-    shownPixels_ = 0;
+    showsNothing_ = true;
 }
 
-void QtStripWindow::reshape(const ShapeChange& change) {
-    if (change.gone.empty() && change.added.empty()) return;
-    // The whole shape is only worked out again when someone asks for it.
-    maskStale_ = true;
-    shownPixels_ += change.addedCount - change.goneCount;
-    shapeDraft_->change(change.gone, change.added);
-    giveShape();
-    if (shownPixels_ <= 0) applyVisibility();
+void QtStripWindow::showingNothing(bool nothing) {
+    if (nothing == showsNothing_) return;
+    showsNothing_ = nothing;
+    applyVisibility();
 }
 
 void QtStripWindow::showOnly(const QRegion& mask) {
@@ -624,8 +679,7 @@ void QtStripWindow::showOnly(const QRegion& mask) {
     mask_ = mask;
     maskStale_ = false;
     shapeSet_ = true;
-    shownPixels_ = 0;
-    for (const QRect& r : mask_) shownPixels_ += qint64(r.width()) * r.height();
+    showsNothing_ = mask_.isEmpty();
     // In device pixels on the native window: a region in points would be
     // rounded out to device pixels nothing paints, which show black.
     shapeDraft_->set(mask_);
@@ -659,7 +713,7 @@ void QtStripWindow::applyVisibility() {
 void QtStripWindow::applyVisibilityNow() {
     // Shaped with nothing painted, the window would be a black box: keep it unmapped.
     // A full-screen window (a video, a game) covers the pets.
-    const bool visible = wanted_ && !underFullScreen_ && !(shaped_ && !composited_ && shownPixels_ <= 0);
+    const bool visible = wanted_ && !underFullScreen_ && !(shaped_ && !composited_ && showsNothing_);
     if (visible == isVisible()) return;
     if (visible) {
         // Qt shows the window once the server says it is exposed.

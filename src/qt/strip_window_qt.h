@@ -88,8 +88,9 @@ private:
     void forgetShape();
     // Without a compositor: the window shows these device pixels only.
     void showOnly(const QRegion& mask);
-    // The same, by what changed: only that goes to the server.
-    void reshape(const ShapeChange& change);
+    // Whether the shape holds nothing since the last change: the window is
+    // then kept unmapped.
+    void showingNothing(bool nothing);
     // The window (and a manager's frame) takes the drafted shape.
     void giveShape();
     void compositorChanged(bool running);
@@ -132,7 +133,7 @@ private:
     QRegion mask_;
     bool maskStale_ = false;
     bool shapeSet_ = false;
-    qint64 shownPixels_ = 0;
+    bool showsNothing_ = true;
     bool shaped_ = false;
     bool composited_ = false;
     std::vector<RectF> hitAreas_;

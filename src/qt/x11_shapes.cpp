@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qt/layer_painter.h"
 #include "qt/x11_connection.h"
 
 namespace pawlane::x11 {
@@ -26,29 +27,46 @@ void setShape(xcb_shape_kind_t kind, xcb_window_t window, const Rects& region, Q
                          std::uint32_t(rects.size()), rects.data());
 }
 
+// Past this many images the shapes start afresh (a pack's frames, both ways, fit).
+constexpr std::size_t kMaxImageShapes = 512;
+
+xcb_window_t hiddenWindow(xcb_connection_t* c) {
+    const xcb_window_t window = xcb_generate_id(c);
+    // Never mapped, so nothing about it reaches a window manager or the screen.
+    const std::uint32_t unmanaged = 1;
+    xcb_create_window(c, 0, window, rootWindow(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+    return window;
+}
+
 }  // namespace
 
 void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset) {
     setShape(XCB_SHAPE_SK_BOUNDING, window, devicePixels, offset);
 }
 
-std::unique_ptr<ShapeDraft> ShapeDraft::create() {
+std::unique_ptr<ShapeDraft> ShapeDraft::create(int minAlpha) {
     xcb_connection_t* c = connection();
     if (!c) return nullptr;
     std::unique_ptr<ShapeDraft> draft(new ShapeDraft);
-    draft->window_ = xcb_generate_id(c);
-    // Never mapped, so nothing about it reaches a window manager or the screen.
-    const std::uint32_t unmanaged = 1;
-    xcb_create_window(c, 0, draft->window_, rootWindow(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+    draft->window_ = hiddenWindow(c);
+    draft->minAlpha_ = minAlpha;
     return draft;
 }
 
 ShapeDraft::~ShapeDraft() {
+    forgetImages();
     if (xcb_connection_t* c = connection()) {
         xcb_destroy_window(c, window_);
         xcb_flush(c);
     }
+}
+
+void ShapeDraft::forgetImages() {
+    xcb_connection_t* c = connection();
+    for (const auto& [key, window] : images_)
+        if (c) xcb_destroy_window(c, window);
+    images_.clear();
 }
 
 void ShapeDraft::set(const QRegion& devicePixels) { setShape(XCB_SHAPE_SK_BOUNDING, window_, devicePixels, {}); }
@@ -60,6 +78,33 @@ void ShapeDraft::change(const std::vector<QRect>& gone, const std::vector<QRect>
         setShape(XCB_SHAPE_SK_BOUNDING, window_, gone, {}, XCB_SHAPE_SO_SUBTRACT, XCB_CLIP_ORDERING_UNSORTED);
     if (!added.empty())
         setShape(XCB_SHAPE_SK_BOUNDING, window_, added, {}, XCB_SHAPE_SO_UNION, XCB_CLIP_ORDERING_UNSORTED);
+}
+
+void ShapeDraft::clear(const std::vector<QRect>& areas) {
+    setShape(XCB_SHAPE_SK_BOUNDING, window_, areas, {}, XCB_SHAPE_SO_SUBTRACT, XCB_CLIP_ORDERING_UNSORTED);
+}
+
+void ShapeDraft::replaceWithin(const QRect& area, const QRegion& region) {
+    clear({area});
+    if (!region.isEmpty()) setShape(XCB_SHAPE_SK_BOUNDING, window_, region, {}, XCB_SHAPE_SO_UNION);
+}
+
+void ShapeDraft::add(const QImage& image, QPoint at) {
+    xcb_connection_t* c = connection();
+    if (!c || image.isNull()) return;
+    auto known = images_.find(image.cacheKey());
+    if (known == images_.end()) {
+        if (images_.size() >= kMaxImageShapes) forgetImages();
+        const xcb_window_t shaped = hiddenWindow(c);
+        setShape(XCB_SHAPE_SK_BOUNDING, shaped, opaquePixels(image, image.rect(), minAlpha_), {});
+        known = images_.emplace(image.cacheKey(), shaped).first;
+    }
+    xcb_shape_combine(c, XCB_SHAPE_SO_UNION, XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_BOUNDING, window_,
+                      std::int16_t(at.x()), std::int16_t(at.y()), known->second);
+}
+
+void ShapeDraft::keepWithin(const QRect& area) {
+    setShape(XCB_SHAPE_SK_BOUNDING, window_, std::vector<QRect>{area}, {}, XCB_SHAPE_SO_INTERSECT);
 }
 
 void ShapeDraft::giveTo(xcb_window_t window, QPoint offset) const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pawlane::x11 {
@@ -25,8 +26,8 @@ void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint o
 // here and the shown window takes the result in one.
 class ShapeDraft {
 public:
-    // Nothing off X11.
-    static std::unique_ptr<ShapeDraft> create();
+    // Nothing off X11. Images added show their pixels at least `minAlpha` opaque.
+    static std::unique_ptr<ShapeDraft> create(int minAlpha);
     ~ShapeDraft();
     ShapeDraft(const ShapeDraft&) = delete;
     ShapeDraft& operator=(const ShapeDraft&) = delete;
@@ -35,13 +36,26 @@ public:
     // changed instead of the whole shape again. They may come in any order
     // and overlap.
     void change(const std::vector<QRect>& gone, const std::vector<QRect>& added);
+    // Nothing within `areas` (they may overlap), or `region` within `area`.
+    void clear(const std::vector<QRect>& areas);
+    void replaceWithin(const QRect& area, const QRegion& region);
+    // Adds an image's shown pixels placed at `at`. Each image's shape is
+    // worked out and sent once, so a pet's frame costs the same few bytes
+    // wherever it stands.
+    void add(const QImage& image, QPoint at);
+    // Takes out all that lies outside `area`.
+    void keepWithin(const QRect& area);
     // `window`'s bounding shape becomes the draft, moved by `offset`. Not
     // flushed, like the shapes above.
     void giveTo(xcb_window_t window, QPoint offset = {}) const;
 
 private:
     ShapeDraft() = default;
+    void forgetImages();
     xcb_window_t window_ = XCB_NONE;
+    int minAlpha_ = 1;
+    // Hidden windows shaped as images are, by the image's cache key.
+    std::unordered_map<qint64, xcb_window_t> images_;
 };
 void clearBoundingShape(xcb_window_t window);
 // The input shape: where clicks land on the window, within its bounding

@@ -189,7 +189,7 @@ std::uint32_t WindowPainter::maskOf(const QImage& image, ServerSprite& sprite) {
 
 bool WindowPainter::showSprites(const QRect& clip, const std::vector<Sprite>& sprites) {
     xcb_connection_t* c = connection();
-    if (!c || (sprites.size() > 1 && !masksPossible_)) return false;
+    if (!c || !canShow(sprites)) return false;
     if (clip.isEmpty()) return true;
     if (sprites.size() == 1) {
         // Alone, straight to the window: around the sprite nothing, then the

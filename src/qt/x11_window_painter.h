@@ -41,6 +41,8 @@ public:
     // pixels. The window changes in one copy, never half drawn. False when
     // the server cannot do it (then nothing was sent).
     bool showSprites(const QRect& clip, const std::vector<Sprite>& sprites);
+    // Whether showSprites() can show these.
+    bool canShow(const std::vector<Sprite>& sprites) const { return sprites.size() <= 1 || masksPossible_; }
     // After the puts of a frame.
     void endFrame();
 

@@ -71,9 +71,9 @@ protected:
         for (int waited = 0; waited < 3000 && x_->composited(); waited += 20) sleepMs(20);
     }
 
-    // One slow shiba on a medium strip, at this scale.
-    void startPet() {
-        writePreferences(R"("petCounts": {"shiba": 1}, "speedIdx": 0)");
+    // One slow shiba on a medium strip, at this scale, unless told otherwise.
+    void startPet(const std::string& preferences = R"("petCounts": {"shiba": 1}, "speedIdx": 0)") {
+        writePreferences(preferences);
         std::map<std::string, std::string> env{{"QT_SCALE_FACTOR", "\x01unset"}};
         if (GetParam().qtScaleFactor) env["QT_SCALE_FACTOR"] = GetParam().qtScaleFactor;
         app_ = startApp({}, "app", env);
@@ -258,6 +258,33 @@ TEST_P(ShapeScaleTest, WithACompositorThePetComesBackAloneAfterAFullScreenWindow
         sleepMs(100);
     }
     expectOnlyThePetShows("after a full-screen window");
+}
+
+// A fast pack without a compositor, its pets crossing and greeting one
+// another: a pixel the window shows but nothing paints, or one a pet has
+// left, is black.
+TEST_P(ShapeScaleTest, WithoutACompositorAPackCrossingShowsNothingBlack) {
+    for (const pawlane::Species* species : {&pawlane::SHIBA, &pawlane::CORGI, &pawlane::GOLDEN, &pawlane::CAT, &pawlane::FOX})
+        for (const Rgb& c : coloursOf(species->palette)) ASSERT_FALSE(black(c)) << "a pet of the pack is drawn in black";
+    startPet(R"("petCounts": {"shiba": 2, "corgi": 2, "golden": 2, "cat": 2, "fox": 2}, "speedIdx": 2)");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    sh("xdotool mousemove 5 5");
+    for (int look = 0; look < 40; ++look) {
+        const Shot shot = x_->grab(strip_);
+        int blackPixels = 0, drawn = 0;
+        for (const Rgb& p : shot.pixels) {
+            if (p == BACKDROP) continue;
+            ++drawn;
+            if (black(p)) ++blackPixels;
+        }
+        EXPECT_EQ(blackPixels, 0) << "look " << look;
+        EXPECT_GT(drawn, 10 * 100 * dpr() * dpr()) << "look " << look << ": not the whole pack";
+        if (::testing::Test::HasFailure()) {
+            shot.save(dir_ + "/pack-" + std::to_string(look) + ".ppm");
+            return;
+        }
+        sleepMs(40);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ShapeScaleTest,
