@@ -30,11 +30,11 @@ void setShape(xcb_shape_kind_t kind, xcb_window_t window, const Rects& region, Q
 // Past this many images the shapes start afresh (a pack's frames, both ways, fit).
 constexpr std::size_t kMaxImageShapes = 512;
 
-xcb_window_t hiddenWindow(xcb_connection_t* c) {
+xcb_window_t hiddenWindow(xcb_connection_t* c, xcb_window_t parent) {
     const xcb_window_t window = xcb_generate_id(c);
     // Never mapped, so nothing about it reaches a window manager or the screen.
     const std::uint32_t unmanaged = 1;
-    xcb_create_window(c, 0, window, rootWindow(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+    xcb_create_window(c, 0, window, parent, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
     return window;
 }
@@ -49,7 +49,7 @@ std::unique_ptr<ShapeDraft> ShapeDraft::create(int minAlpha) {
     xcb_connection_t* c = connection();
     if (!c) return nullptr;
     std::unique_ptr<ShapeDraft> draft(new ShapeDraft);
-    draft->window_ = hiddenWindow(c);
+    draft->window_ = hiddenWindow(c, rootWindow());
     draft->minAlpha_ = minAlpha;
     return draft;
 }
@@ -95,7 +95,9 @@ void ShapeDraft::add(const QImage& image, QPoint at) {
     auto known = images_.find(image.cacheKey());
     if (known == images_.end()) {
         if (images_.size() >= kMaxImageShapes) forgetImages();
-        const xcb_window_t shaped = hiddenWindow(c);
+        // Inside the draft: windows coming and going among the root's
+        // children wake everyone who follows the stacking (the manager, us).
+        const xcb_window_t shaped = hiddenWindow(c, window_);
         setShape(XCB_SHAPE_SK_BOUNDING, shaped, opaquePixels(image, image.rect(), minAlpha_), {});
         known = images_.emplace(image.cacheKey(), shaped).first;
     }
