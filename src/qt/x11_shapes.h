@@ -3,6 +3,7 @@
 // and the size it allows, and the compositing manager coming and going: the X11 side of a strip that
 // shows only its pets and takes only their clicks. Everything does nothing
 // (or answers "no") off X11.
+#include <QImage>
 #include <QRegion>
 #include <QWindow>
 
@@ -57,6 +58,7 @@ private:
     // Hidden windows shaped as images are, by the image's cache key.
     std::unordered_map<qint64, xcb_window_t> images_;
 };
+
 void clearBoundingShape(xcb_window_t window);
 // The input shape: where clicks land on the window, within its bounding
 // shape; elsewhere they go to whatever lies below.
