@@ -406,20 +406,25 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     // With a compositor there is no shape to work out: what the server can
     // show from its own copies goes straight to the window, and the buffer
     // catches up only when someone reads it.
-    if (composited_ && direct) {
-        std::vector<x11::WindowPainter::Sprite> sprites;
+    // Takes out the areas `taken` says it has dealt with.
+    auto takeOut = [&damaged, &points](auto taken) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < damaged.size(); ++i) {
-            if (spritesIn(damaged[i], sprites) && direct->showSprites(damaged[i], sprites)) {
-                stale_ += damaged[i];
-            } else {
-                damaged[kept] = damaged[i];
-                points[kept] = points[i];
-                ++kept;
-            }
+            if (taken(damaged[i])) continue;
+            damaged[kept] = damaged[i];
+            points[kept] = points[i];
+            ++kept;
         }
         damaged.resize(kept);
         points.resize(kept);
+    };
+    std::vector<x11::WindowPainter::Sprite> sprites;
+    if (composited_ && direct) {
+        takeOut([&](const QRect& area) {
+            if (!spritesIn(area, sprites) || !direct->showSprites(area, sprites)) return false;
+            stale_ += area;
+            return true;
+        });
         if (damaged.empty()) {
             direct->endFrame();
             return;
@@ -431,20 +436,12 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     std::vector<QRect> drafted;
     std::vector<std::vector<x11::WindowPainter::Sprite>> draftedSprites;
     if (shaped_ && !composited_ && shapeSet_ && direct) {
-        std::vector<x11::WindowPainter::Sprite> sprites;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < damaged.size(); ++i) {
-            if (spritesIn(damaged[i], sprites) && direct->canShow(sprites)) {
-                drafted.push_back(damaged[i]);
-                draftedSprites.push_back(sprites);
-            } else {
-                damaged[kept] = damaged[i];
-                points[kept] = points[i];
-                ++kept;
-            }
-        }
-        damaged.resize(kept);
-        points.resize(kept);
+        takeOut([&](const QRect& area) {
+            if (!spritesIn(area, sprites) || !direct->canShow(sprites)) return false;
+            drafted.push_back(area);
+            draftedSprites.push_back(sprites);
+            return true;
+        });
         if (!drafted.empty()) {
             // Each request costs the server a pass over the draft: the areas
             // go in one, and a sprite in several areas is added once, whole.
@@ -536,7 +533,6 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     if (isVisible()) {
         if (direct) {
             for (std::size_t i = 0; i < drafted.size(); ++i) direct->showSprites(drafted[i], draftedSprites[i]);
-            std::vector<x11::WindowPainter::Sprite> sprites;
             for (const QRect& r : device) {
                 if (!spritesIn(r, sprites) || !direct->showSprites(r, sprites)) direct->put(buffer_, r);
             }
