@@ -270,7 +270,8 @@ void QtStripWindow::resyncPlacement() {
         // A frame around a translucent window is black underneath (openbox):
         // where the shape grows, that black showed until our pixels got there.
         x11::keepScreenBehind(placement_->topLevel);
-        if (!composited_) x11::setBoundingShape(placement_->topLevel, mask(), placement_->offsetInTopLevel);
+        // The shape stands in the draft; until the first is set, the next repaint gives it.
+        if (!composited_ && shapeSet_) shapeDraft_->giveTo(placement_->topLevel, placement_->offsetInTopLevel);
     }
     if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, buffer_.size()), placement_->topLevel);
     applyInputRegion(true);
@@ -403,9 +404,6 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
     if (painter_) painter_->waitUntilRead();
     x11::WindowPainter* direct = isVisible() ? directPainter() : nullptr;
     if (direct && !windowHandle()->isExposed()) direct = nullptr;
-    // With a compositor there is no shape to work out: what the server can
-    // show from its own copies goes straight to the window, and the buffer
-    // catches up only when someone reads it.
     // Takes out the areas `taken` says it has dealt with.
     auto takeOut = [&damaged, &points](auto taken) {
         std::size_t kept = 0;
@@ -419,6 +417,9 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
         points.resize(kept);
     };
     std::vector<x11::WindowPainter::Sprite> sprites;
+    // With a compositor there is no shape to work out: what the server can
+    // show from its own copies goes straight to the window, and the buffer
+    // catches up only when someone reads it.
     if (composited_ && direct) {
         takeOut([&](const QRect& area) {
             if (!spritesIn(area, sprites) || !direct->showSprites(area, sprites)) return false;

@@ -41,10 +41,6 @@ xcb_window_t hiddenWindow(xcb_connection_t* c, xcb_window_t parent) {
 
 }  // namespace
 
-void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset) {
-    setShape(XCB_SHAPE_SK_BOUNDING, window, devicePixels, offset);
-}
-
 std::unique_ptr<ShapeDraft> ShapeDraft::create(int minAlpha) {
     xcb_connection_t* c = connection();
     if (!c) return nullptr;
@@ -55,7 +51,7 @@ std::unique_ptr<ShapeDraft> ShapeDraft::create(int minAlpha) {
 }
 
 ShapeDraft::~ShapeDraft() {
-    forgetImages();
+    // The images' windows go with it.
     if (xcb_connection_t* c = connection()) {
         xcb_destroy_window(c, window_);
         xcb_flush(c);

@@ -17,10 +17,10 @@
 
 namespace pawlane::x11 {
 
-// The bounding shape: what of the window is shown at all (and where it can
-// take input). Nothing clears it, showing the whole window. Shapes are not
-// flushed: they leave with the next frame's pixels or Qt's next flush.
-void setBoundingShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
+// A window's bounding shape is what of it is shown at all (and where it can
+// take input); clearing it shows the whole window. Shapes are not flushed:
+// they leave with the next frame's pixels or Qt's next flush.
+//
 // A bounding shape worked out on a window nobody sees: each change the
 // server makes to a shown window's shape costs it a pass over the window tree
 // and a repaint of what was uncovered, so a tick's several changes are made
@@ -46,8 +46,7 @@ public:
     void add(const QImage& image, QPoint at);
     // Takes out all that lies outside `area`.
     void keepWithin(const QRect& area);
-    // `window`'s bounding shape becomes the draft, moved by `offset`. Not
-    // flushed, like the shapes above.
+    // `window`'s bounding shape becomes the draft, moved by `offset`.
     void giveTo(xcb_window_t window, QPoint offset = {}) const;
 
 private:
