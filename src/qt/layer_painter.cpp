@@ -1,5 +1,7 @@
 #include "qt/layer_painter.h"
 
+#include "qt/mark_glyphs.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -71,16 +73,24 @@ void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, qreal dpr, Pa
         const auto& text = static_cast<const TextLayer&>(layer);
         if (text.string().empty()) return;
         const int pixelSize = std::max(1, int(std::lround(text.fontSize())));
+        const ColorF c = text.color();
+        const QColor color = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
+        if (const auto marks = markGlyphsSize(text.string(), pixelSize, dpr)) {
+            p.save();
+            p.setClipRect(rect, Qt::IntersectClip);
+            paintMarkGlyphs(p, textOrigin(rect, *marks, dpr), text.string(), pixelSize, dpr, color);
+            p.restore();
+            return;
+        }
         QFont font;
         font.setBold(true);
         font.setPixelSize(pixelSize);
         const QStaticText& laidOut = caches.texts.get(text.string(), pixelSize);
         const QSizeF size = laidOut.size();
-        const ColorF c = text.color();
         p.save();
         p.setClipRect(rect, Qt::IntersectClip);
         p.setFont(font);
-        p.setPen(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)));
+        p.setPen(color);
         p.drawStaticText(textOrigin(rect, size, dpr), laidOut);
         p.restore();
         return;
@@ -131,7 +141,10 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
             // Text keeps its glyphs on whole pixels within its bounds.
             look.device = devicePixels(rect, dpr);
             const int pixelSize = std::max(1, int(std::lround(text.fontSize())));
-            const QSizeF size = text.string().empty() ? QSizeF() : caches.texts.get(text.string(), pixelSize).size();
+            const auto marks = markGlyphsSize(text.string(), pixelSize, dpr);
+            const QSizeF size = marks                   ? *marks
+                                : text.string().empty() ? QSizeF()
+                                                        : caches.texts.get(text.string(), pixelSize).size();
             const QPointF origin = textOrigin(rect, size, dpr);
             const QPoint at(int(std::lround(origin.x() * dpr)), int(std::lround(origin.y() * dpr)));
             mix(what, at.x());

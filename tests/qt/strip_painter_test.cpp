@@ -333,6 +333,47 @@ TEST(LayerLookTest, WhatTheServerCanKeepACopyOf) {
     }
 }
 
+// The pets' marks are pixel art: at every scale of the screen each mark's
+// pixels are its colour or clear, nothing blended at the edges, and it sits
+// centred in its bounds.
+TEST(LayerLookTest, MarksAreWholePixelsCentredInTheirBounds) {
+    for (const char* mark : {"z Z", "!", "\u2665", "\u266A"})
+        for (const double dpr : {1.0, 1.25, 1.5, 2.0}) {
+            SCOPED_TRACE(std::string(mark) + " at x" + std::to_string(dpr));
+            RootLayer root;
+            TextLayer text;
+            text.setString(mark);
+            text.setFontSize(15);
+            text.setColor({0.95, 0.6, 0.2, 1});
+            text.setAnchor({0, 0});
+            text.setBounds({90, 24});
+            text.setPosition({40.3, 30.6});
+            root.addSublayer(text);
+            PaintCaches caches;
+            std::vector<LayerLook> looks;
+            collectLooks(root, 60, dpr, kFadeSteps, caches, looks);
+            ASSERT_EQ(looks.size(), 1u);
+            const QImage& alone = looks[0].image;
+            ASSERT_FALSE(alone.isNull());
+            const QRgb ink = QColor::fromRgbF(0.95f, 0.6f, 0.2f).rgba();
+            QRect inked;
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x) {
+                    const QRgb px = alone.pixel(x, y);
+                    if (qAlpha(px) == 0) continue;
+                    ASSERT_EQ(px, ink) << "blended at " << x << "," << y;
+                    inked |= QRect(x, y, 1, 1);
+                }
+            ASSERT_FALSE(inked.isEmpty());
+            inked.translate(looks[0].imageAt);
+            const QRect bounds = looks[0].device;
+            EXPECT_TRUE(bounds.contains(inked));
+            EXPECT_LE(std::abs((inked.left() - bounds.left()) - (bounds.right() - inked.right())), 2);
+            EXPECT_LE(std::abs((inked.top() - bounds.top()) - (bounds.bottom() - inked.bottom())), 2);
+            EXPECT_GE(inked.height(), int(10 * dpr)) << "about a bold face's height at this size";
+        }
+}
+
 // Text, faded or not, is drawn on nothing exactly as it lands on the strip.
 TEST(LayerLookTest, TextAloneIsThePixelsTheStripShows) {
     for (const double opacity : {1.0, 0.55}) {
