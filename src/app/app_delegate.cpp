@@ -61,7 +61,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     s_.screens.observe([this] { s_.strip.refreshFrame(); });
     s_.session.observe([this](SessionEvent e) { sessionEvent(e); }, s_.testSignals);
 
-    s_.timers.every(kTickSeconds, kTickTolerance, [this] { world_->tick(); });
+    tickTimer_ = s_.timers.every(kTickSeconds, kTickTolerance, [this] { world_->tick(); });
+    // Hidden pets do nothing a tick: it need not wake the program thirty times a second.
+    s_.timers.setRunning(*tickTimer_, !s_.settings.petsHidden());
     s_.timers.every(kSyncSeconds, kSyncTolerance, [this] { s_.social.syncNow(); });
 
     s_.queue.postAfter(kTrayGraceSeconds, [this] { tellWhereTheMenuIs(); });
@@ -125,8 +127,15 @@ void AppDelegate::installMenu(const Menu& menu, const Species& iconSpecies) {
     s_.statusItem.setIcon(iconSpecies);
 }
 
-void AppDelegate::showStrip() { s_.strip.setShown(true); }
-void AppDelegate::hideStrip() { s_.strip.setShown(false); }
+void AppDelegate::showStrip() {
+    s_.strip.setShown(true);
+    if (tickTimer_) s_.timers.setRunning(*tickTimer_, true);
+}
+
+void AppDelegate::hideStrip() {
+    s_.strip.setShown(false);
+    if (tickTimer_) s_.timers.setRunning(*tickTimer_, false);
+}
 void AppDelegate::quit() { s_.quit(); }
 
 void AppDelegate::openUrls(const std::vector<std::string>& urls) {

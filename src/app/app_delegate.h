@@ -5,6 +5,7 @@
 // the platform interfaces, so tests can drive it headless.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,7 @@ private:
     std::unique_ptr<World> world_;
     std::unique_ptr<StatusMenu> statusMenu_;
     bool launched_ = false;
+    std::optional<std::size_t> tickTimer_;
 };
 
 }  // namespace pawlane

@@ -90,7 +90,13 @@ struct FakeStatusItem final : StatusItem {
 
 struct FakeTimers final : RepeatingTimers {
     std::vector<std::pair<double, std::function<void()>>> timers;
-    void every(double seconds, double, std::function<void()> fn) override { timers.emplace_back(seconds, fn); }
+    std::vector<bool> running;
+    std::size_t every(double seconds, double, std::function<void()> fn) override {
+        timers.emplace_back(seconds, fn);
+        running.push_back(true);
+        return timers.size() - 1;
+    }
+    void setRunning(std::size_t timer, bool on) override { running.at(timer) = on; }
 };
 
 struct FakeSession final : SessionEvents {
@@ -204,6 +210,25 @@ TEST_F(AppDelegateTest, HiddenAtLaunchKeepsTheStripOffButBuildsEverything) {
     EXPECT_EQ(a.world()->pets.size(), 1u);
     EXPECT_FALSE(status.menu.empty());
     EXPECT_EQ(status.iconSpecies, "shiba");
+}
+
+// Hidden pets do nothing a tick, so the tick does not wake the program; the
+// cloud's sync keeps going.
+TEST_F(AppDelegateTest, TheTickStopsWhileThePetsAreHidden) {
+    settings.setPetsHidden(true);
+    launch();
+    ASSERT_EQ(timers.running.size(), 2u);
+    EXPECT_FALSE(timers.running[0]);
+    EXPECT_TRUE(timers.running[1]);
+    ASSERT_NE(findEntry(status.menu, "Show Pets"), nullptr);
+    findEntry(status.menu, "Show Pets")->action();
+    EXPECT_TRUE(strip.shown);
+    EXPECT_TRUE(timers.running[0]);
+    ASSERT_NE(findEntry(status.menu, "Hide Pets"), nullptr);
+    findEntry(status.menu, "Hide Pets")->action();
+    EXPECT_FALSE(strip.shown);
+    EXPECT_FALSE(timers.running[0]);
+    EXPECT_TRUE(timers.running[1]);
 }
 
 TEST_F(AppDelegateTest, FollowsScreenChangesAndTheSizeSetting) {

@@ -49,7 +49,8 @@ struct Status final : StatusItem {
 };
 
 struct NoTimers final : RepeatingTimers {
-    void every(double, double, std::function<void()>) override {}
+    std::size_t every(double, double, std::function<void()>) override { return 0; }
+    void setRunning(std::size_t, bool) override {}
 };
 
 struct NoSession final : SessionEvents {
