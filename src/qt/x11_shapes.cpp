@@ -46,14 +46,16 @@ std::unique_ptr<ShapeDraft> ShapeDraft::create(int minAlpha) {
     if (!c) return nullptr;
     std::unique_ptr<ShapeDraft> draft(new ShapeDraft);
     draft->window_ = hiddenWindow(c, rootWindow());
+    draft->imagesParent_ = hiddenWindow(c, rootWindow());
     draft->minAlpha_ = minAlpha;
     return draft;
 }
 
 ShapeDraft::~ShapeDraft() {
-    // The images' windows go with it.
+    // The images' windows go with their parent.
     if (xcb_connection_t* c = connection()) {
         xcb_destroy_window(c, window_);
+        xcb_destroy_window(c, imagesParent_);
         xcb_flush(c);
     }
 }
@@ -91,9 +93,9 @@ void ShapeDraft::add(const QImage& image, QPoint at) {
     auto known = images_.find(image.cacheKey());
     if (known == images_.end()) {
         if (images_.size() >= kMaxImageShapes) forgetImages();
-        // Inside the draft: windows coming and going among the root's
-        // children wake everyone who follows the stacking (the manager, us).
-        const xcb_window_t shaped = hiddenWindow(c, window_);
+        // Not among the root's children: windows coming and going there
+        // wake everyone who follows the stacking (the manager, us).
+        const xcb_window_t shaped = hiddenWindow(c, imagesParent_);
         setShape(XCB_SHAPE_SK_BOUNDING, shaped, opaquePixels(image, image.rect(), minAlpha_), {});
         known = images_.emplace(image.cacheKey(), shaped).first;
     }

@@ -53,6 +53,10 @@ private:
     ShapeDraft() = default;
     void forgetImages();
     xcb_window_t window_ = XCB_NONE;
+    // The images' windows stand in a window of their own, never reshaped:
+    // the server walks all children of a window whose shape changes, and
+    // the draft's changes several times a tick.
+    xcb_window_t imagesParent_ = XCB_NONE;
     int minAlpha_ = 1;
     // Hidden windows shaped as images are, by the image's cache key.
     std::unordered_map<qint64, xcb_window_t> images_;
