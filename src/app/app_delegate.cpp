@@ -136,6 +136,7 @@ void AppDelegate::hideStrip() {
     s_.strip.setShown(false);
     if (tickTimer_) s_.timers.setRunning(*tickTimer_, false);
 }
+
 void AppDelegate::quit() { s_.quit(); }
 
 void AppDelegate::openUrls(const std::vector<std::string>& urls) {

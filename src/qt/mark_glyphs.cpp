@@ -16,10 +16,10 @@ namespace {
 struct Glyph {
     std::string_view utf8;
     int width;
-    std::array<std::string_view, 6> rows;  // bottom-aligned on the baseline; '#' is ink
+    std::array<std::string_view, 6> rows;  // top to bottom, standing on the baseline; '#' is ink
 };
 
-// Cap height 5, like a bold face's at this size; the heart one higher.
+// Cap height 5, like a bold face's at this size; the heart and the note one higher.
 constexpr std::array kGlyphs{
     Glyph{"z", 4, {"####", "..##", ".##.", "####"}},
     Glyph{"Z", 5, {"#####", "...##", "..##.", ".##..", "#####"}},
@@ -33,9 +33,13 @@ int height(const Glyph& g) {
     return int(std::count_if(g.rows.begin(), g.rows.end(), [](std::string_view r) { return !r.empty(); }));
 }
 
-// Splits `text` into glyphs; empty if any character has none.
+// The marks only: a name that happens to be made of these characters stays in the font.
+constexpr std::array<std::string_view, 4> kMarks{"z Z", "!", "\u2665", "\u266A"};
+
+// Splits a mark into glyphs; empty for any other text.
 std::vector<const Glyph*> glyphsOf(const std::string& text) {
     std::vector<const Glyph*> out;
+    if (std::find(kMarks.begin(), kMarks.end(), text) == kMarks.end()) return out;
     std::string_view rest = text;
     while (!rest.empty()) {
         const auto it = std::find_if(kGlyphs.begin(), kGlyphs.end(),

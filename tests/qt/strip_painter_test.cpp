@@ -372,6 +372,26 @@ TEST(LayerLookTest, MarksAreWholePixelsCentredInTheirBounds) {
             EXPECT_LE(std::abs((inked.top() - bounds.top()) - (bounds.bottom() - inked.bottom())), 2);
             EXPECT_GE(inked.height(), int(10 * dpr)) << "about a bold face's height at this size";
         }
+    // A name made of the same letters is a name: it keeps the font's smooth edges.
+    (void)testApp();  // fonts need the application
+    RootLayer root;
+    TextLayer name;
+    name.setString("Zz");
+    name.setFontSize(15);
+    name.setColor({1, 1, 1, 1});
+    name.setBounds({90, 24});
+    root.addSublayer(name);
+    PaintCaches caches;
+    std::vector<LayerLook> looks;
+    collectLooks(root, 60, 1, kFadeSteps, caches, looks);
+    ASSERT_EQ(looks.size(), 1u);
+    int blended = 0;
+    for (int y = 0; y < looks[0].image.height(); ++y)
+        for (int x = 0; x < looks[0].image.width(); ++x) {
+            const int a = qAlpha(looks[0].image.pixel(x, y));
+            blended += a > 0 && a < 255;
+        }
+    EXPECT_GT(blended, 0);
 }
 
 // Text, faded or not, is drawn on nothing exactly as it lands on the strip.
