@@ -51,7 +51,8 @@ std::vector<const Glyph*> glyphsOf(const std::string& text) {
     return out;
 }
 
-// Device pixels a glyph pixel: a bold face's cap height at this font size.
+// Device pixels a glyph pixel: five of them, the cap height, are two thirds of
+// the font size, as in a bold face.
 int unitOf(int pixelSize, double dpr) { return std::max(1, int(std::lround(pixelSize * dpr / 7.5))); }
 
 struct Extent {
