@@ -337,6 +337,7 @@ TEST(LayerLookTest, WhatTheServerCanKeepACopyOf) {
 // pixels are its colour or clear, nothing blended at the edges, and it sits
 // centred in its bounds.
 TEST(LayerLookTest, MarksAreWholePixelsCentredInTheirBounds) {
+    (void)testApp();  // text other than the marks needs the application's fonts
     for (const char* mark : {"z Z", "!", "\u2665", "\u266A"})
         for (const double dpr : {1.0, 1.25, 1.5, 2.0}) {
             SCOPED_TRACE(std::string(mark) + " at x" + std::to_string(dpr));
@@ -373,7 +374,6 @@ TEST(LayerLookTest, MarksAreWholePixelsCentredInTheirBounds) {
             EXPECT_GE(inked.height(), int(10 * dpr)) << "about a bold face's height at this size";
         }
     // A name made of the same letters is a name: it keeps the font's smooth edges.
-    (void)testApp();  // fonts need the application
     RootLayer root;
     TextLayer name;
     name.setString("Zz");
