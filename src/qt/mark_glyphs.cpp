@@ -33,59 +33,67 @@ int height(const Glyph& g) {
     return int(std::count_if(g.rows.begin(), g.rows.end(), [](std::string_view r) { return !r.empty(); }));
 }
 
-// The marks only: a name that happens to be made of these characters stays in the font.
-constexpr std::array<std::string_view, 4> kMarks{"z Z", "!", "\u2665", "\u266A"};
+struct Extent {
+    int width = 0, height = 0;  // in glyph pixels
+};
 
-// Splits a mark into glyphs; empty for any other text.
-std::vector<const Glyph*> glyphsOf(const std::string& text) {
-    std::vector<const Glyph*> out;
-    if (std::find(kMarks.begin(), kMarks.end(), text) == kMarks.end()) return out;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const auto it = std::find_if(kGlyphs.begin(), kGlyphs.end(),
-                                     [&](const Glyph& g) { return rest.starts_with(g.utf8); });
-        if (it == kGlyphs.end()) return {};
-        out.push_back(&*it);
-        rest.remove_prefix(it->utf8.size());
-    }
-    return out;
+struct Mark {
+    std::string_view text;
+    std::vector<const Glyph*> glyphs;
+    Extent extent;
+};
+
+// The marks only: a name that happens to be made of these characters stays in
+// the font. Laid out once; the painter asks on every tick.
+const std::vector<Mark>& marks() {
+    static const std::vector<Mark> all = [] {
+        std::vector<Mark> out;
+        for (std::string_view text : {"z Z", "!", "\u2665", "\u266A"}) {
+            Mark mark{text, {}, {}};
+            for (std::string_view rest = text; !rest.empty();) {
+                const auto& g = *std::find_if(kGlyphs.begin(), kGlyphs.end(),
+                                              [&](const Glyph& glyph) { return rest.starts_with(glyph.utf8); });
+                mark.glyphs.push_back(&g);
+                mark.extent.width += g.width + 1;
+                mark.extent.height = std::max(mark.extent.height, height(g));
+                rest.remove_prefix(g.utf8.size());
+            }
+            mark.extent.width -= 1;
+            out.push_back(std::move(mark));
+        }
+        return out;
+    }();
+    return all;
+}
+
+const Mark* markOf(const std::string& text) {
+    for (const Mark& mark : marks())
+        if (mark.text == text) return &mark;
+    return nullptr;
 }
 
 // Device pixels a glyph pixel: five of them, the cap height, are two thirds of
 // the font size, as in a bold face.
 int unitOf(int pixelSize, double dpr) { return std::max(1, int(std::lround(pixelSize * dpr / 7.5))); }
 
-struct Extent {
-    int width = 0, height = 0;  // in glyph pixels
-};
-
-Extent extentOf(const std::vector<const Glyph*>& glyphs) {
-    Extent e;
-    for (const Glyph* g : glyphs) {
-        e.width += g->width + 1;
-        e.height = std::max(e.height, height(*g));
-    }
-    e.width = std::max(0, e.width - 1);
-    return e;
-}
-
 }  // namespace
 
 std::optional<QSizeF> markGlyphsSize(const std::string& text, int pixelSize, double dpr) {
-    const auto glyphs = glyphsOf(text);
-    if (glyphs.empty()) return std::nullopt;
-    const Extent e = extentOf(glyphs);
+    const Mark* mark = markOf(text);
+    if (!mark) return std::nullopt;
+    const Extent& e = mark->extent;
     const double unit = unitOf(pixelSize, dpr) / dpr;
     return QSizeF(e.width * unit, e.height * unit);
 }
 
 void paintMarkGlyphs(QPainter& p, QPointF origin, const std::string& text, int pixelSize, double dpr,
                      const QColor& color) {
-    const auto glyphs = glyphsOf(text);
-    const Extent e = extentOf(glyphs);
+    const Mark* mark = markOf(text);
+    if (!mark) return;
+    const Extent& e = mark->extent;
     const double unit = unitOf(pixelSize, dpr) / dpr;
     double x = origin.x();
-    for (const Glyph* g : glyphs) {
+    for (const Glyph* g : mark->glyphs) {
         const int h = height(*g);
         for (int row = 0; row < h; ++row) {
             const std::string_view line = g->rows[std::size_t(row)];
