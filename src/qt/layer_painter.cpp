@@ -155,7 +155,12 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
             mix(what, c.r), mix(what, c.g), mix(what, c.b), mix(what, c.a);
             if (!text.string().empty()) {
                 // A pixel of margin: glyph edges may reach past the bounds.
-                const QRect area = look.device.adjusted(-1, -1, 1, 1);
+                QRect area = look.device.adjusted(-1, -1, 1, 1);
+                // A mark within its bounds is its glyphs' box alone, wherever
+                // the bounds fall between pixels: a bobbing, fading "z Z" then
+                // needs one image a fade step, not one for every sub-pixel place.
+                if (marks && rect.contains(QRectF(origin, *marks)))
+                    area = QRect(at, QSize(int(std::lround(marks->width() * dpr)), int(std::lround(marks->height() * dpr))));
                 AloneTextCache::Key key{text.string(), pixelSize, c.r, c.g, c.b, c.a, step, steps, area.size(),
                                         at - area.topLeft()};
                 const QImage* alone = caches.aloneTexts.find(key);

@@ -56,7 +56,7 @@ private:
 // step, place within whole pixels), for the server to keep like a sprite.
 class AloneTextCache {
 public:
-    static constexpr std::size_t kMaxEntries = 64;
+    static constexpr std::size_t kMaxEntries = 128;
     struct Key {
         std::string text;
         int pixelSize = 0;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "qt/strip_window_qt.h"
 #include "qt_app.h"
@@ -428,6 +429,47 @@ TEST(LayerLookTest, TextAloneIsThePixelsTheStripShows) {
                 painted += qAlpha(expected) > 0;
             }
         EXPECT_GT(painted, 20);
+    }
+}
+
+// A napping pet's "z Z" bobs between pixels and pulses: each fade step is
+// one image wherever the bounds fall, so the server is sent each once, and
+// each lands where painting puts the mark.
+TEST(LayerLookTest, ABobbingMarkIsOneImageAFadeStep) {
+    for (const double dpr : {1.0, 1.5}) {
+        SCOPED_TRACE(dpr);
+        RootLayer root;
+        TextLayer text;
+        text.setString("z Z");
+        text.setFontSize(12);
+        text.setBounds({30, 16});
+        root.addSublayer(text);
+        PaintCaches caches;
+        std::map<int, qint64> imageOfStep;
+        for (int k = 0; k < 40; ++k) {
+            text.setPosition({40 + 0.13 * k, 30 + 2 * std::sin(0.7 * k)});
+            text.setOpacity(0.55 + 0.4 * std::sin(0.9 * k));
+            std::vector<LayerLook> looks;
+            collectLooks(root, 60, dpr, kFadeSteps, caches, looks);
+            ASSERT_EQ(looks.size(), 1u);
+            const LayerLook& look = looks[0];
+            ASSERT_FALSE(look.image.isNull());
+            const auto [known, added] = imageOfStep.emplace(look.opacityStep, look.image.cacheKey());
+            EXPECT_EQ(known->second, look.image.cacheKey()) << "step " << look.opacityStep << " drawn anew";
+            QImage surface(int(120 * dpr), int(60 * dpr), QImage::Format_ARGB32_Premultiplied);
+            surface.fill(Qt::transparent);
+            {
+                QPainter p(&surface);
+                paintLayers(p, root, QRect(0, 0, 120, 60), 60, dpr, caches);
+            }
+            for (int y = 0; y < surface.height(); ++y)
+                for (int x = 0; x < surface.width(); ++x) {
+                    const QPoint inAlone = QPoint(x, y) - look.imageAt;
+                    const QRgb expected = look.image.rect().contains(inAlone) ? look.image.pixel(inAlone) : 0;
+                    ASSERT_EQ(surface.pixel(x, y), expected) << "tick " << k << " at " << x << "," << y;
+                }
+        }
+        EXPECT_GE(imageOfStep.size(), 8u) << "the pulse went through its steps";
     }
 }
 
