@@ -159,10 +159,11 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
                 // A mark within its bounds is its glyphs' box alone, wherever
                 // the bounds fall between pixels: a bobbing, fading "z Z" then
                 // needs one image a fade step, not one for every sub-pixel place.
-                if (marks && rect.contains(QRectF(origin, *marks)))
+                const bool glyphsOnly = marks && rect.contains(QRectF(origin, *marks));
+                if (glyphsOnly)
                     area = QRect(at, QSize(int(std::lround(marks->width() * dpr)), int(std::lround(marks->height() * dpr))));
                 AloneTextCache::Key key{text.string(), pixelSize, c.r, c.g, c.b, c.a, step, steps, area.size(),
-                                        at - area.topLeft()};
+                                        at - area.topLeft(), glyphsOnly};
                 const QImage* alone = caches.aloneTexts.find(key);
                 if (!alone) {
                     QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);

@@ -64,6 +64,8 @@ public:
         int step = 0, steps = 0;
         QSize size;
         QPoint origin;
+        // Not clipped by the bounds, which lie wholly around it.
+        bool glyphsOnly = false;
         friend bool operator==(const Key&, const Key&) = default;
     };
     const QImage* find(const Key& key) const;
