@@ -61,9 +61,8 @@ ShapeDraft::~ShapeDraft() {
 }
 
 void ShapeDraft::forgetImages() {
-    xcb_connection_t* c = connection();
-    for (const auto& [key, window] : images_)
-        if (c) xcb_destroy_window(c, window);
+    // They are all the parent has: one request takes them.
+    if (xcb_connection_t* c = connection()) xcb_destroy_subwindows(c, imagesParent_);
     images_.clear();
 }
 
