@@ -1,6 +1,8 @@
 # Checks the include arrows between the areas of src/: an area includes itself and
-# areas below it, never one beside or above it; Qt only in the Qt area and the
-# image library. Run: cmake -DSRC=<source dir>/src -P check_layers.cmake
+# areas below it, never one beside or above it. Qt only in the image library and
+# the desktop areas; Qt Widgets only where windows are built; xcb only in x11;
+# D-Bus only in the services and the tray.
+# Run: cmake -DSRC=<source dir>/src [-DQT_WIDGETS_DIR=<QtWidgets headers>] -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(LAYERS
@@ -14,8 +16,26 @@ set(LAYERS
   menu
   "designer social devtools"   # peers: none includes another
   app           # the application object, toolkit-free
-  qt)           # the Qt side and the composition root
-set(QT_AREAS qt image)
+  "services canvas"   # system services on Qt; the layer tree painted into pixels
+  "x11 windows"       # the X11 strip and its xcb code; the windows and dialogs
+  tray          # both tray protocols and the menu they show
+  main)         # the composition root and main()
+set(QT_AREAS image services canvas x11 windows tray main)
+set(WIDGET_AREAS windows tray main)
+# The strip is a QWidget today: its window file may use widgets, no other x11 file.
+set(WIDGET_FILES x11/strip_window.h x11/strip_window.cpp)
+set(XCB_AREAS x11)
+set(DBUS_AREAS services tray)
+
+# The QtWidgets class headers (QWidget, QMenu, QLabel...); without the folder, the
+# common ones.
+set(WIDGET_HEADERS QWidget QMenu QApplication QDialog QDialogButtonBox QLabel
+  QMessageBox QPushButton QLineEdit QCheckBox QComboBox QColorDialog QHBoxLayout
+  QVBoxLayout QAbstractItemView QSystemTrayIcon)
+if(QT_WIDGETS_DIR AND IS_DIRECTORY "${QT_WIDGETS_DIR}")
+  file(GLOB WIDGET_HEADERS RELATIVE ${QT_WIDGETS_DIR} ${QT_WIDGETS_DIR}/Q*)
+  list(FILTER WIDGET_HEADERS EXCLUDE REGEX "\\.h$")
+endif()
 
 set(rank 0)
 foreach(layer IN LISTS LAYERS)
@@ -36,7 +56,7 @@ foreach(file IN LISTS files)
   endif()
   file(STRINGS ${SRC}/${file} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
-    if(line MATCHES "#[ \t]*include[ \t]*\"([a-z_]+)/")
+    if(line MATCHES "#[ \t]*include[ \t]*\"([a-z_0-9]+)/")
       set(to "${CMAKE_MATCH_1}")
       if(to STREQUAL area)
         continue()
@@ -46,8 +66,18 @@ foreach(file IN LISTS files)
       elseif(NOT RANK_${to} LESS RANK_${area})
         list(APPEND faults "${file}: ${area} must not include ${to} (${line})")
       endif()
-    elseif(line MATCHES "#[ \t]*include[ \t]*<Q[A-Za-z]" AND NOT area IN_LIST QT_AREAS)
-      list(APPEND faults "${file}: Qt outside the Qt area and the image library (${line})")
+    elseif(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]*)[/>]")
+      set(header "${CMAKE_MATCH_1}")
+      if(NOT area IN_LIST QT_AREAS)
+        list(APPEND faults "${file}: Qt outside the desktop areas and the image library (${line})")
+      elseif((header IN_LIST WIDGET_HEADERS OR header STREQUAL "QtWidgets")
+             AND NOT area IN_LIST WIDGET_AREAS AND NOT file IN_LIST WIDGET_FILES)
+        list(APPEND faults "${file}: Qt Widgets outside ${WIDGET_AREAS} (${line})")
+      elseif(header MATCHES "^QDBus|^QtDBus$" AND NOT area IN_LIST DBUS_AREAS)
+        list(APPEND faults "${file}: D-Bus outside ${DBUS_AREAS} (${line})")
+      endif()
+    elseif(line MATCHES "#[ \t]*include[ \t]*<xcb/" AND NOT area IN_LIST XCB_AREAS)
+      list(APPEND faults "${file}: xcb outside ${XCB_AREAS} (${line})")
     endif()
   endforeach()
 endforeach()

@@ -9,8 +9,8 @@
 
 #include <chrono>
 
-#include "qt/qt_main_queue.h"
-#include "qt/qt_timers.h"
+#include "services/main_queue.h"
+#include "services/timers.h"
 
 namespace pawlane::synctest {
 namespace {

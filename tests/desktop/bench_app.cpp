@@ -5,7 +5,7 @@
 #include <string>
 
 #include "behaviour/social_link.h"
-#include "qt/app_runner.h"
+#include "main/app_runner.h"
 #include "settings/settings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "qt/dbus_menu_export.h"
+#include "tray/dbus_menu_export.h"
 
 using namespace pawlane;
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <optional>
 
-#include "qt/single_instance.h"
+#include "services/single_instance.h"
 #include "qt_app.h"
 #include "support/temp_dir.h"
 

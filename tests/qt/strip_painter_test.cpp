@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "qt/strip_window_qt.h"
+#include "x11/strip_window.h"
 #include "qt_app.h"
 
 namespace pawlane {

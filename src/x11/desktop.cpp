@@ -1,0 +1,267 @@
+#include "x11/desktop.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "x11/connection.h"
+
+namespace pawlane::x11 {
+namespace {
+
+// Stacking and panel changes come in bursts (a map is a configure, a
+// reparent, a restack...): answer the burst once.
+constexpr int kSettleMs = 30;
+// A manager that insists on raising something over the strip must not turn
+// into a restacking duel: at most this many restacks a second.
+constexpr int kRestacksPerSecond = 8;
+
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type,
+                                     std::uint32_t max = 64) {
+    std::vector<std::uint32_t> out;
+    if (property == XCB_ATOM_NONE) return out;
+    auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, max), nullptr));
+    if (reply && reply->format == 32) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        out.assign(v, v + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    return out;
+}
+
+xcb_atom_t internOn(xcb_connection_t* c, const char* name) {
+    auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+}  // namespace
+
+void makeUnmanaged(QWindow* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::uint32_t overrideRedirect = 1;
+    xcb_change_window_attributes(c, id, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    // Qt always lists WM_TAKE_FOCUS; a manager that honours it focuses the strip on a click.
+    const xcb_atom_t protocols[] = {atom("WM_DELETE_WINDOW")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
+    // XWayland compositors' managers decide focus for unmanaged windows by type:
+    // a notification is never given the keyboard.
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_delete_property(c, id, atom("WM_TRANSIENT_FOR"));
+    xcb_flush(c);
+}
+
+struct DesktopWatch::State {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_NONE;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QTimer stackingSoon, panelsSoon;
+    std::vector<std::function<void()>> stacking, panels;
+    QElapsedTimer restackWindow;
+    int restacks = 0;
+    xcb_atom_t workArea = XCB_ATOM_NONE, strutPartial = XCB_ATOM_NONE, strut = XCB_ATOM_NONE,
+               wmState = XCB_ATOM_NONE, netState = XCB_ATOM_NONE, fullScreen = XCB_ATOM_NONE;
+
+    void drain() {
+        bool stack = false, panel = false;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            switch (e->response_type & 0x7f) {
+            case XCB_CONFIGURE_NOTIFY:
+            case XCB_MAP_NOTIFY:
+            case XCB_UNMAP_NOTIFY:
+            case XCB_CIRCULATE_NOTIFY:
+            case XCB_DESTROY_NOTIFY:
+                // Docks come and go as windows do.
+                stack = panel = true;
+                break;
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                if (p->atom == workArea) panel = true;
+                break;
+            }
+            default:
+                break;
+            }
+            std::free(e);
+        }
+        if (stack && !stackingSoon.isActive()) stackingSoon.start();
+        if (panel && !panelsSoon.isActive()) panelsSoon.start();
+    }
+
+    // The client inside a manager's frame: the window with WM_STATE.
+    xcb_window_t clientOf(xcb_window_t w, int depth = 0) {
+        auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 0), nullptr));
+        if (reply && reply->type != XCB_NONE) return w;
+        if (depth >= 2) return XCB_NONE;
+        auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree) return XCB_NONE;
+        const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+        for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i)
+            if (xcb_window_t found = clientOf(kids[i], depth + 1)) return found;
+        return XCB_NONE;
+    }
+
+    bool isFullScreen(xcb_window_t frame) {
+        const xcb_window_t client = clientOf(frame);
+        if (client == XCB_NONE) return false;
+        const auto states = cardinals(c, client, netState, XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), fullScreen) != states.end();
+    }
+};
+
+DesktopWatch& DesktopWatch::shared() {
+    static DesktopWatch* const watch = new DesktopWatch;  // lives as long as the process
+    return *watch;
+}
+
+DesktopWatch::DesktopWatch() : s_(new State) {
+    if (!connection()) return;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    s_->c = c;
+    s_->root = rootWindow();
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, s_->root, XCB_CW_EVENT_MASK, &mask);
+    s_->workArea = internOn(c, "_NET_WORKAREA");
+    s_->strutPartial = internOn(c, "_NET_WM_STRUT_PARTIAL");
+    s_->strut = internOn(c, "_NET_WM_STRUT");
+    s_->wmState = internOn(c, "WM_STATE");
+    s_->netState = internOn(c, "_NET_WM_STATE");
+    s_->fullScreen = internOn(c, "_NET_WM_STATE_FULLSCREEN");
+    xcb_flush(c);
+    for (QTimer* t : {&s_->stackingSoon, &s_->panelsSoon}) {
+        t->setSingleShot(true);
+        t->setInterval(kSettleMs);
+    }
+    QObject::connect(&s_->stackingSoon, &QTimer::timeout, [s = s_] {
+        for (const auto& fn : s->stacking) fn();
+    });
+    QObject::connect(&s_->panelsSoon, &QTimer::timeout, [s = s_] {
+        for (const auto& fn : s->panels) fn();
+    });
+    s_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(s_->notifier.get(), &QSocketNotifier::activated, [s = s_] { s->drain(); });
+    s_->restackWindow.start();
+}
+
+DesktopWatch::~DesktopWatch() {
+    if (s_->c) xcb_disconnect(s_->c);
+    delete s_;
+}
+
+void DesktopWatch::onStacking(std::function<void()> fn) { s_->stacking.push_back(std::move(fn)); }
+void DesktopWatch::onPanels(std::function<void()> fn) { s_->panels.push_back(std::move(fn)); }
+
+std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
+    xcb_connection_t* c = s_->c;
+    if (!c) return std::nullopt;
+    const int bottom = native.y() + native.height();
+    // Four cardinals per desktop; the first desktop's will do (panels span them all).
+    const auto area = cardinals(c, s_->root, s_->workArea, XCB_ATOM_CARDINAL, 4);
+    if (area.size() == 4) {
+        const int areaBottom = int(area[1] + area[3]);
+        if (areaBottom > native.y() && areaBottom < bottom) return areaBottom;
+        return std::nullopt;
+    }
+    // No work area (i3, bspwm...): the docks' bottom struts, counted from the root's bottom edge.
+    auto rootGeometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, s_->root), nullptr));
+    if (!rootGeometry) return std::nullopt;
+    const int rootHeight = rootGeometry->height;
+    std::optional<int> top;
+    auto consider = [&](xcb_window_t w) {
+        auto struts = cardinals(c, w, s_->strutPartial, XCB_ATOM_CARDINAL, 12);
+        if (struts.size() < 12) {
+            struts = cardinals(c, w, s_->strut, XCB_ATOM_CARDINAL, 4);
+            if (struts.size() < 4) return false;
+            // The old form spans the whole bottom edge.
+            struts.resize(12, 0);
+            struts[11] = std::uint32_t(native.x() + native.width() - 1);
+            struts[10] = std::uint32_t(native.x());
+        }
+        const int reserved = int(struts[3]);
+        const int from = int(struts[10]), to = int(struts[11]);
+        if (reserved <= 0 || to < native.x() || from >= native.x() + native.width()) return true;
+        const int edge = rootHeight - reserved;
+        if (edge > native.y() && edge < bottom) top = std::min(top.value_or(bottom), edge);
+        return true;
+    };
+    auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, s_->root), nullptr));
+    if (!tree) return std::nullopt;
+    const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        auto attrs = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr));
+        if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (consider(kids[i])) continue;
+        // Managers that frame their docks (i3) hold the strut one level down.
+        auto inner = owned(xcb_query_tree_reply(c, xcb_query_tree(c, kids[i]), nullptr));
+        if (!inner) continue;
+        const xcb_window_t* innerKids = xcb_query_tree_children(inner.get());
+        for (int j = 0; j < xcb_query_tree_children_length(inner.get()); ++j) consider(innerKids[j]);
+    }
+    return top;
+}
+
+DesktopWatch::Stacking DesktopWatch::keepAbove(QWindow* window, const QRect& area) {
+    xcb_connection_t* c = s_->c;
+    if (!c || !window) return Stacking::Above;
+    const auto self = static_cast<xcb_window_t>(window->winId());
+    auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, s_->root), nullptr));
+    if (!tree) return Stacking::Above;
+    const xcb_window_t* kids = xcb_query_tree_children(tree.get());
+    const int n = xcb_query_tree_children_length(tree.get());
+
+    // From the top: the first managed window shown over the strip's area.
+    // Unmanaged ones (menus, tooltips, notifications) keep their place.
+    std::vector<xcb_get_window_attributes_cookie_t> attrCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    for (int i = 0; i < n; ++i) {
+        attrCookies.push_back(xcb_get_window_attributes(c, kids[i]));
+        geometryCookies.push_back(xcb_get_geometry(c, kids[i]));
+    }
+    int selfAt = -1, topAt = -1;
+    for (int i = n - 1; i >= 0; --i) {
+        auto attrs = owned(xcb_get_window_attributes_reply(c, attrCookies[std::size_t(i)], nullptr));
+        auto geometry = owned(xcb_get_geometry_reply(c, geometryCookies[std::size_t(i)], nullptr));
+        if (kids[i] == self) {
+            selfAt = i;
+            continue;
+        }
+        if (topAt >= 0 || !attrs || !geometry) continue;
+        if (attrs->map_state != XCB_MAP_STATE_VIEWABLE || attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) continue;
+        const QRect r(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                      geometry->height + 2 * geometry->border_width);
+        // Managed: a client (WM_STATE) inside. Many managers' frames are
+        // themselves override-redirect, so that flag tells nothing.
+        if (r.intersects(area) && s_->clientOf(kids[i]) != XCB_NONE) topAt = i;
+    }
+    if (topAt < 0) return Stacking::Above;
+    // Compositing managers (KWin) paint unmanaged windows over every managed
+    // one whatever the X stacking says: under a full-screen window the strip
+    // can only get out of the way.
+    if (s_->isFullScreen(kids[topAt])) return Stacking::UnderFullScreen;
+    if (selfAt < 0 || topAt < selfAt || !window->isVisible()) return Stacking::Above;
+    if (s_->restackWindow.elapsed() > 1000) {
+        s_->restackWindow.restart();
+        s_->restacks = 0;
+    }
+    if (++s_->restacks > kRestacksPerSecond) return Stacking::Above;
+    const std::uint32_t values[] = {kids[topAt], XCB_STACK_MODE_ABOVE};
+    // The sibling may be gone by the time the server reads this: drop that error.
+    const auto cookie = xcb_configure_window_checked(
+        c, self, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_discard_reply(c, cookie.sequence);
+    xcb_flush(c);
+    return Stacking::Above;
+}
+
+}  // namespace pawlane::x11

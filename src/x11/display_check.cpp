@@ -1,0 +1,52 @@
+#include "x11/display_check.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace pawlane {
+namespace {
+
+constexpr const char* kNeed = "Pawlane needs an X11 or XWayland session";
+
+QtMessageHandler previousHandler = nullptr;
+std::vector<QString> heldMessages;
+
+void holdOrLeave(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        heldMessages.push_back(qFormatLogMessage(type, context, message));
+        return;
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    std::fprintf(stderr, "pawlane: the Qt platform \"%s\" cannot start: %s\n",
+                 platform.isEmpty() ? "xcb" : platform.constData(), kNeed);
+    std::_Exit(1);  // not abort(): nothing crashed, and a core file helps nobody
+}
+
+}  // namespace
+
+std::optional<std::string> missingXDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return std::string("pawlane: no X display (DISPLAY is not set): ") + kNeed;
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (!failed) return std::nullopt;
+    return std::string("pawlane: cannot open the X display \"") + display + "\": " + kNeed;
+}
+
+PlatformStartGuard::PlatformStartGuard() { previousHandler = qInstallMessageHandler(holdOrLeave); }
+
+PlatformStartGuard::~PlatformStartGuard() {
+    qInstallMessageHandler(previousHandler);
+    for (const QString& line : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(line));
+    heldMessages.clear();
+}
+
+}  // namespace pawlane

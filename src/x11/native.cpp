@@ -1,0 +1,124 @@
+#include "x11/native.h"
+
+#include <QGuiApplication>
+
+#include <string>
+
+#include <xcb/xcbext.h>
+
+#include "x11/connection.h"
+
+namespace pawlane::x11 {
+
+bool available() { return connection() != nullptr; }
+
+void markStickyAboveUnlisted(QWindow* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    const xcb_atom_t states[] = {atom("_NET_WM_STATE_STICKY"), atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                 atom("_NET_WM_STATE_SKIP_PAGER"), atom("_NET_WM_STATE_ABOVE")};
+    // Qt adds its own states to this list when it maps the window.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
+    xcb_flush(c);
+}
+
+bool isExposeOf(const void* xcbEvent, QWindow* window, QRect* area, bool* more) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    if ((event->response_type & 0x7f) != XCB_EXPOSE || !window) return false;
+    const auto* expose = static_cast<const xcb_expose_event_t*>(xcbEvent);
+    if (expose->window != static_cast<xcb_window_t>(window->winId())) return false;
+    *area = QRect(expose->x, expose->y, expose->width, expose->height);
+    *more = expose->count > 0;
+    return true;
+}
+
+void selectExposures(QWindow* window, bool on) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    auto attributes = owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
+    if (!attributes) return;
+    constexpr std::uint32_t kMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    const std::uint32_t mask = on ? (attributes->your_event_mask | XCB_EVENT_MASK_EXPOSURE)
+                                  : (attributes->your_event_mask & ~kMask);
+    if (mask == attributes->your_event_mask) return;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+}
+
+PointerPoller::~PointerPoller() {
+    if (own_) xcb_disconnect(own_);
+}
+
+std::optional<QPoint> PointerPoller::latest() {
+    xcb_connection_t* c = connection();
+    if (!c) return std::nullopt;
+    if (!ownTried_) {
+        ownTried_ = true;
+        int screen = 0;
+        own_ = xcb_connect(nullptr, &screen);
+        xcb_screen_iterator_t it = xcb_connection_has_error(own_) ? xcb_screen_iterator_t{} : xcb_setup_roots_iterator(xcb_get_setup(own_));
+        for (; it.rem > 0 && screen > 0; --screen) xcb_screen_next(&it);
+        if (it.rem > 0) {
+            ownRoot_ = it.data->root;
+        } else {
+            xcb_disconnect(own_);
+            own_ = nullptr;
+        }
+    }
+    if (own_) {
+        if (pending_) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            // Not in yet (a busy server): ask nothing more until it is.
+            if (!xcb_poll_for_reply(own_, *pending_, &reply, &error)) return latest_;
+            std::free(error);
+            if (auto answer = owned(static_cast<xcb_query_pointer_reply_t*>(reply)))
+                latest_ = QPoint(answer->root_x, answer->root_y);
+            pending_.reset();
+        }
+        pending_ = xcb_query_pointer(own_, ownRoot_).sequence;
+        xcb_flush(own_);
+        return latest_;
+    }
+    if (pending_) {
+        // Sent a tick ago: the answer is in by now, so this does not block in practice.
+        if (auto reply = owned(xcb_query_pointer_reply(c, xcb_query_pointer_cookie_t{*pending_}, nullptr)))
+            latest_ = QPoint(reply->root_x, reply->root_y);
+        pending_.reset();
+    }
+    // Asked once the caller's work (the frame's drawing) is out: an answer
+    // arriving while it is still being written only makes Qt's reader thread
+    // fight this one for the connection.
+    if (!askSoon_) {
+        askSoon_ = true;
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, c] {
+                askSoon_ = false;
+                pending_ = xcb_query_pointer(c, rootWindow()).sequence;
+            },
+            Qt::QueuedConnection);
+    }
+    return latest_;
+}
+
+std::optional<QColor> trayForeground() {
+    xcb_connection_t* c = connection();
+    if (!c) return std::nullopt;
+    const xcb_window_t tray = selectionOwner("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber()));
+    if (tray == XCB_NONE) return std::nullopt;
+    auto reply = owned(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, tray, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 0, 12), nullptr));
+    // Twelve cardinals: foreground, error, warning, success as 16-bit r, g, b.
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < int(3 * sizeof(std::uint32_t)))
+        return std::nullopt;
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return QColor::fromRgb(int(v[0] >> 8), int(v[1] >> 8), int(v[2] >> 8));
+}
+
+}  // namespace pawlane::x11

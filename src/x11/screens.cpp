@@ -1,0 +1,127 @@
+#include "x11/screens.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+#include "x11/desktop.h"
+
+namespace pawlane {
+namespace {
+
+// The program's coordinates start at the primary screen's bottom-left corner
+// wherever that lies among the monitors (a primary right of a laptop's screen
+// starts at Qt x 1440): pets, pointer and strip then agree without offsets.
+QPointF primaryBottomLeft() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect g = screen->geometry();
+    return QPointF(g.x(), g.y() + g.height());
+}
+double primaryBottom() { return primaryBottomLeft().y(); }
+double primaryLeft() { return primaryBottomLeft().x(); }
+
+bool same(const RectF& a, const RectF& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool same(const std::optional<ScreenGeometry>& a, const std::optional<ScreenGeometry>& b) {
+    if (!a || !b) return !a && !b;
+    return same(a->frame, b->frame) && same(a->visibleFrame, b->visibleFrame);
+}
+
+}  // namespace
+
+RectF globalFromQt(const QRect& r) {
+    return {r.x() - primaryLeft(), primaryBottom() - (r.y() + r.height()), double(r.width()), double(r.height())};
+}
+
+QRect qtFromGlobal(const RectF& r) {
+    const int x = int(std::lround(r.x + primaryLeft())), w = int(std::lround(r.w)), h = int(std::lround(r.h));
+    const int y = int(std::lround(primaryBottom() - (r.y + r.h)));
+    return {x, y, w, h};
+}
+
+PointF globalFromQt(const QPointF& p) { return {p.x() - primaryLeft(), primaryBottom() - p.y()}; }
+
+QPoint qtFromGlobal(const PointF& p) {
+    return {int(std::lround(p.x + primaryLeft())), int(std::lround(primaryBottom() - p.y))};
+}
+
+QtScreens::QtScreens() {
+    auto* app = qGuiApp;
+    if (!app) return;
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        watch(screen);
+        changed();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this, [this] { changed(); });
+    connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { changed(); });
+    // Panels that come and go, or a work area that changes, without the
+    // screen's geometry changing: only a different answer is news.
+    x11::DesktopWatch::shared().onPanels([this] {
+        if (!same(primary(), lastPrimary_)) changed();
+    });
+}
+
+void QtScreens::watch(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, [this] { changed(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { changed(); });
+}
+
+void QtScreens::changed() {
+    // One change often arrives as several signals; answer them once.
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        lastPrimary_ = primary();
+        for (const auto& fn : observers_) fn();
+    });
+}
+
+std::optional<ScreenGeometry> QtScreens::primary() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QRect g = screen->geometry();
+    if (!x11::available()) return ScreenGeometry{globalFromQt(g), globalFromQt(screen->availableGeometry())};
+    // Qt's available geometry is unreliable here: it ignores struts where the
+    // manager publishes no work area (i3), and on several monitors it may
+    // keep the whole screen. Only the bottom edge matters to the strip.
+    const qreal dpr = screen->devicePixelRatio();
+    const QRect native(g.x(), g.y(), int(std::lround(g.width() * dpr)), int(std::lround(g.height() * dpr)));
+    QRect visible = g;
+    if (const auto top = x11::DesktopWatch::shared().bottomPanelTop(native))
+        visible.setBottom(int(std::floor(g.y() + (*top - g.y()) / dpr)) - 1);
+    return ScreenGeometry{globalFromQt(g), globalFromQt(visible)};
+}
+
+void QtScreens::observe(std::function<void()> fn) { observers_.push_back(std::move(fn)); }
+
+RectF QtScreens::screenFrame() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? globalFromQt(screen->geometry()) : RectF{};
+}
+
+PointF QtScreens::pointer() const {
+    // A tick reads the pointer more than once, and within a few milliseconds
+    // the answer is the same. On X11 the answer is the one asked for a tick
+    // earlier: waiting on a round trip thirty times a second was the biggest
+    // single cost of a tick.
+    if (!pointerRead_.isValid() || pointerRead_.elapsed() > 4) {
+        pointerRead_.restart();
+        if (const auto native = pointerPoller_.latest()) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
+            // Qt keeps each screen's top-left corner where it is in device pixels.
+            const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+            lastPointer_ = globalFromQt(origin + (QPointF(*native) - origin) / dpr);
+        } else {
+            lastPointer_ = globalFromQt(QPointF(QCursor::pos()));
+        }
+    }
+    return lastPointer_;
+}
+
+}  // namespace pawlane
