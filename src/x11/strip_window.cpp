@@ -11,7 +11,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstring>
 
 #include "canvas/layer_painter.h"
 #include "x11/screens.h"
@@ -37,47 +36,6 @@ constexpr int kStackSettleMs = 400;
 // none of it needs to take input, and the input shape can wait. A pointer
 // crosses it in a few ticks, and a click comes later still.
 constexpr double kNearPoints = 100;
-
-// A pet's layers report a handful of overlapping rectangles every tick (old
-// and new place of each): fold overlapping ones into their bounding box. A few
-// larger rectangles repaint a little more but cost far less to unite. Boxes
-// that merely lie near each other stay apart, so a pack spread along the
-// strip never turns into one strip-wide repaint.
-std::vector<QRect> mergedDamage(std::vector<QRect> rects) {
-    // One pass, each box growing as far as it can; overlaps left over are
-    // harmless (only repainted twice), so there is no need to go round again.
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (std::size_t j = i + 1; j < rects.size();) {
-                if (rects[i].intersects(rects[j])) {
-                    rects[i] = rects[i].united(rects[j]);
-                    rects[j] = rects.back();
-                    rects.pop_back();
-                    grew = true;
-                } else {
-                    ++j;
-                }
-            }
-        }
-    }
-    return rects;
-}
-
-// The band of `area`'s rows where `after` differs from `before` (a copy of
-// `area` as it was); empty when nothing changed.
-QRect changedRows(const QImage& before, const QImage& after, const QRect& area) {
-    const std::size_t bytes = std::size_t(area.width()) * 4;
-    int top = -1, bottom = -1;
-    for (int y = 0; y < area.height(); ++y) {
-        if (std::memcmp(before.constScanLine(y), after.constScanLine(area.top() + y) + area.left() * 4, bytes) == 0)
-            continue;
-        if (top < 0) top = y;
-        bottom = y;
-    }
-    if (top < 0) return {};
-    return {area.left(), area.top() + top, area.width(), bottom - top + 1};
-}
 
 }  // namespace
 
@@ -131,7 +89,7 @@ x11::WindowPainter* QtStripWindow::directPainter() {
     if (id != painterWindow_) {
         painterWindow_ = id;
         // The buffer may live in the old painter's memory.
-        if (!buffer_.isNull()) buffer_ = buffer_.copy();
+        canvas_.detachBuffer();
         painter_ = x11::WindowPainter::create(windowHandle());
         // Qt paints through its own backing store only when this cannot.
         setAttribute(Qt::WA_PaintOnScreen, painter_ != nullptr);
@@ -151,6 +109,7 @@ QtStripWindow::QtStripWindow()
     winId();  // the native window exists from here on, unmapped
     shaped_ = x11::available();
     composited_ = compositorWatch_.running();
+    canvas_.setOpacitySteps(opacitySteps());
     lastPlacementCheck_.start();
     directPainter();
     if (shaped_) {
@@ -176,7 +135,7 @@ QtStripWindow::QtStripWindow()
         const QScreen* screen = windowHandle()->screen();
         const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
         const qreal dpr = devicePixelRatioF();
-        const QRect area(origin + (target_.topLeft() - origin) * dpr, target_.size() * dpr);
+        const QRect area(origin + (target_.topLeft() - origin) * dpr, deviceSize(target_.size(), dpr));
         const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area) ==
                              x11::DesktopWatch::Stacking::UnderFullScreen;
         if (covered != underFullScreen_) {
@@ -204,7 +163,7 @@ PointF QtStripWindow::fromScreen(PointF p) const {
     return {p.x - (g.x() - q.x()), p.y - (q.y() - (g.y() + g.height()))};
 }
 
-PointF QtStripWindow::toStrip(const QPointF& p) const { return {p.x(), surface_.height() - p.y()}; }
+PointF QtStripWindow::toStrip(const QPointF& p) const { return {p.x(), canvas_.surface().height() - p.y()}; }
 
 void QtStripWindow::setTakesClicks(bool on) {
     if (takesClicks_ == on) return;
@@ -228,13 +187,13 @@ void QtStripWindow::setHitAreas(const std::vector<RectF>& areas, PointF pointer)
     if (!shaped_) return;
     // Far from the pointer, pets moving along take no input shape with them:
     // the X server would re-cut the window's input on every tick for nothing.
-    const double w = surface_.width(), h = surface_.height();
+    const double w = canvas_.surface().width(), h = canvas_.surface().height();
     const bool near = pointer.x >= -kNearPoints && pointer.x <= w + kNearPoints && pointer.y >= -kNearPoints &&
                       pointer.y <= h + kNearPoints;
     QRegion region;
     if (near)
-        for (const RectF& area : hitAreas_) region += devicePixels(toSurface(area, h), dpr_);
-    region &= QRect(QPoint(0, 0), buffer_.size());
+        for (const RectF& area : hitAreas_) region += devicePixels(toSurface(area, h), canvas_.dpr());
+    region &= canvas_.buffer().rect();
     if (region == hitRegion_) return;
     hitRegion_ = region;
     applyInputRegion();
@@ -263,7 +222,7 @@ void QtStripWindow::applyInputRegion(bool force) {
 void QtStripWindow::resyncPlacement() {
     lastPlacementCheck_.restart();
     if (!shaped_ || !isVisible()) return;
-    x11::keepExactSize(windowHandle(), buffer_.size());
+    x11::keepExactSize(windowHandle(), canvas_.buffer().size());
     placement_ = x11::placementOf(windowHandle());
     const auto id = static_cast<xcb_window_t>(winId());
     if (placement_ && placement_->topLevel != id) {
@@ -273,7 +232,7 @@ void QtStripWindow::resyncPlacement() {
         // The shape stands in the draft; until the first is set, the next repaint gives it.
         if (!composited_ && shapeSet_) shapeDraft_->giveTo(placement_->topLevel, placement_->offsetInTopLevel);
     }
-    if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, buffer_.size()), placement_->topLevel);
+    if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, canvas_.buffer().size()), placement_->topLevel);
     applyInputRegion(true);
 }
 
@@ -293,17 +252,18 @@ void QtStripWindow::setExposuresSelected(bool on) {
 }
 
 void QtStripWindow::putAll() {
-    if (!isVisible() || buffer_.isNull() || !windowHandle()->isExposed()) return;
+    if (!isVisible() || canvas_.buffer().isNull() || !windowHandle()->isExposed()) return;
     x11::WindowPainter* direct = directPainter();
     if (!direct) return;
-    putFromBuffer(*direct, composited_ ? buffer_.rect() : mask().boundingRect());
+    putFromBuffer(*direct, composited_ ? canvas_.buffer().rect() : mask().boundingRect());
 }
 
 void QtStripWindow::compositorChanged(bool running) {
     if (running == composited_) return;
     // Without a compositor the shape is read from the buffer.
-    freshenBuffer();
+    canvas_.catchUp();
     composited_ = running;
+    canvas_.setOpacitySteps(opacitySteps());
     // The compositor redirects the window, or gives it back, and the server
     // says so by exposures.
     setExposuresSelected(true);
@@ -314,14 +274,13 @@ void QtStripWindow::compositorChanged(bool running) {
         x11::clearBoundingShape(id);
         if (placement_ && placement_->topLevel != id) x11::clearBoundingShape(placement_->topLevel);
     } else {
-        showOnly(opaquePixels(buffer_, buffer_.rect(), kShownAlpha));
+        showOnly(opaquePixels(canvas_.buffer(), canvas_.buffer().rect(), kShownAlpha));
     }
     applyInputRegion();
     applyVisibility();
     // Fading layers are painted in other steps with a compositor than without.
-    root_.clearDamage();
-    collectLooks(root_, surface_.height(), dpr_, opacitySteps(), caches_, looks_);
-    repaintRegion(QRegion(surface_));
+    canvas_.lookAgain();
+    repaintRegion(QRegion(canvas_.surface()));
 }
 
 void QtStripWindow::refreshFrame() {
@@ -336,26 +295,17 @@ void QtStripWindow::refreshFrame() {
         setGeometry(target);
         syncFrameInputSoon();
     }
-    const qreal dpr = devicePixelRatioF();
-    // Every device pixel of the window, the last row and column included.
-    const QSize pixels(int(std::ceil(target.width() * dpr)), int(std::ceil(target.height() * dpr)));
-    // Laid out on the strip asked for, whatever size the manager gives the
-    // window meanwhile: pixels painted on one height and cleared on another
-    // would stay behind.
-    surface_ = QRect(QPoint(0, 0), target.size());
-    if (buffer_.size() != pixels || dpr_ != dpr) {
-        dpr_ = dpr;
+    // In memory the server shares where it can be.
+    const bool renewed = canvas_.layOut(target.size(), devicePixelRatioF(), [this](QSize pixels) {
         x11::WindowPainter* direct = directPainter();
-        buffer_ = QImage();  // before the painter lets go of its memory
-        buffer_ = direct ? direct->surface(pixels) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        buffer_.fill(Qt::transparent);
-        stale_ = QRegion();
+        return direct ? direct->surface(pixels) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    });
+    if (renewed) {
         forgetShape();
         hitRegion_ = QRegion();
     }
-    root_.clearDamage();
-    collectLooks(root_, surface_.height(), dpr_, opacitySteps(), caches_, looks_);
-    repaintRegion(QRegion(surface_));
+    canvas_.lookAgain();
+    repaintRegion(QRegion(canvas_.surface()));
     hitRegion_ = QRegion();
     const std::vector<RectF> areas = std::move(hitAreas_);
     hitAreas_.clear();
@@ -367,89 +317,63 @@ void QtStripWindow::commit() {
     // hears of every move through the stacking watch and its own move events.
     const bool framed = !placement_ || placement_->topLevel != static_cast<xcb_window_t>(winId());
     if (shaped_ && framed && lastPlacementCheck_.elapsed() > kPlacementCheckMs) resyncPlacement();
-    if (!root_.hasDamage()) return;
-    root_.clearDamage();
-    // The tree reports every move and fade, however small: only layers whose
-    // pixels would change are repainted, where they were and where they are.
-    collectLooks(root_, surface_.height(), dpr_, opacitySteps(), caches_, nextLooks_);
-    std::vector<QRect> rects;
-    for (std::size_t i = 0; i < std::max(looks_.size(), nextLooks_.size()); ++i) {
-        const LayerLook* was = i < looks_.size() ? &looks_[i] : nullptr;
-        const LayerLook* now = i < nextLooks_.size() ? &nextLooks_[i] : nullptr;
-        if (was && now && *was == *now) continue;
-        if (was) rects.push_back(was->touched);
-        if (now) rects.push_back(now->touched);
-    }
-    looks_.swap(nextLooks_);
-    if (rects.empty()) return;
-    repaintAreas(mergedDamage(std::move(rects)));
+    const std::vector<QRect> changed = canvas_.takeChanges();
+    if (!changed.empty()) repaintAreas(changed);
 }
 
 void QtStripWindow::repaintRegion(const QRegion& region) { repaintAreas({region.begin(), region.end()}); }
 
 void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
-    if (buffer_.isNull()) return;
-    // Kept apart, area by area (a pet's old and new place): united into one
-    // region, the rows of pets far apart would cut each other into bands of
-    // many small rectangles, in the shapes sent to the server too.
-    std::vector<QRect> damaged, points;
-    for (const QRect& area : areas) {
-        const QRect inStrip = area.intersected(surface_);
-        const QRect d = devicePixels(QRectF(inStrip), dpr_).intersected(buffer_.rect());
-        if (d.isEmpty()) continue;
-        damaged.push_back(d);
-        points.push_back(inStrip);
-    }
-    if (damaged.empty()) return;
+    if (canvas_.buffer().isNull()) return;
+    std::vector<RepaintedArea> repainted = canvas_.inDevicePixels(areas);
+    if (repainted.empty()) return;
     if (painter_) painter_->waitUntilRead();
     x11::WindowPainter* direct = isVisible() ? directPainter() : nullptr;
     if (direct && !windowHandle()->isExposed()) direct = nullptr;
-    // Takes out the areas `taken` says it has dealt with.
-    auto takeOut = [&damaged, &points](auto taken) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < damaged.size(); ++i) {
-            if (taken(damaged[i])) continue;
-            damaged[kept] = damaged[i];
-            points[kept] = points[i];
-            ++kept;
-        }
-        damaged.resize(kept);
-        points.resize(kept);
-    };
-    std::vector<x11::WindowPainter::Sprite> sprites;
+    std::vector<DraftedArea> drafted;
+    if (!takeOutServerCopies(direct, repainted, drafted)) return;
+    canvas_.repaint(repainted);
+    std::erase_if(repainted, [](const RepaintedArea& area) { return area.changedRows.isEmpty(); });
+    if (repainted.empty() && drafted.empty()) return;
+    followShape(repainted, !drafted.empty());
+    putOnWindow(direct, repainted, drafted, areas);
+}
+
+bool QtStripWindow::takeOutServerCopies(x11::WindowPainter* direct, std::vector<RepaintedArea>& areas,
+                                        std::vector<DraftedArea>& drafted) {
+    std::vector<PlacedImage> images;
     // With a compositor there is no shape to work out: what the server can
     // show from its own copies goes straight to the window, and the buffer
     // catches up only when someone reads it.
     if (composited_ && direct) {
-        takeOut([&](const QRect& area) {
-            if (!spritesIn(area, sprites) || !direct->showSprites(area, sprites)) return false;
-            stale_ += area;
+        std::erase_if(areas, [&](const RepaintedArea& area) {
+            if (!canvas_.imagesIn(area.device, images) || !direct->showSprites(area.device, images)) return false;
+            canvas_.leaveBehind(area.device);
             return true;
         });
-        if (damaged.empty()) {
+        if (areas.empty()) {
             direct->endFrame();
-            return;
+            return false;
         }
     }
     // Without one, an area the server can show from its own copies takes
     // its shape from theirs too: the buffer is left to catch up, and no
     // pixel of it is read or compared.
-    std::vector<QRect> drafted;
-    std::vector<std::vector<x11::WindowPainter::Sprite>> draftedSprites;
     if (shaped_ && !composited_ && shapeSet_ && direct) {
-        takeOut([&](const QRect& area) {
-            if (!spritesIn(area, sprites) || !direct->canShow(sprites)) return false;
-            drafted.push_back(area);
-            draftedSprites.push_back(sprites);
+        std::erase_if(areas, [&](const RepaintedArea& area) {
+            if (!canvas_.imagesIn(area.device, images) || !direct->canShow(images)) return false;
+            drafted.push_back({area.device, images});
             return true;
         });
         if (!drafted.empty()) {
             // Each request costs the server a pass over the draft: the areas
             // go in one, and a sprite in several areas is added once, whole.
-            shapeDraft_->clear(drafted);
+            std::vector<QRect> cleared;
+            for (const DraftedArea& area : drafted) cleared.push_back(area.device);
+            shapeDraft_->clear(cleared);
             std::vector<std::pair<qint64, QPoint>> added;
-            for (const auto& in : draftedSprites) {
-                for (const auto& sprite : in) {
+            for (const DraftedArea& area : drafted) {
+                for (const PlacedImage& sprite : area.images) {
                     const std::pair<qint64, QPoint> key{sprite.image.cacheKey(), sprite.at};
                     if (std::find(added.begin(), added.end(), key) != added.end()) continue;
                     added.push_back(key);
@@ -457,92 +381,64 @@ void QtStripWindow::repaintAreas(const std::vector<QRect>& areas) {
                 }
             }
             // An image may reach past the window, which a frame around it would show.
-            shapeDraft_->keepWithin(buffer_.rect());
+            shapeDraft_->keepWithin(canvas_.buffer().rect());
             // Left out of date; an area painted below that overlaps one is shaped anew.
-            for (const QRect& r : drafted) stale_ += r;
+            for (const DraftedArea& area : drafted) canvas_.leaveBehind(area.device);
         }
     }
-    // An area whose old pixels the buffer does not hold is sent whole.
-    std::vector<bool> wasStale(damaged.size(), false);
-    if (!stale_.isEmpty())
-        for (std::size_t i = 0; i < damaged.size(); ++i) wasStale[i] = stale_.intersects(damaged[i]);
-    // What was there: a layer repainted in the same pixels needs no put and no shape.
-    // Copied into one block kept from tick to tick rather than an image each:
-    // this runs every tick for every moving pet.
-    std::size_t bytes = 0;
-    for (const QRect& r : damaged) bytes += std::size_t(r.width()) * std::size_t(r.height()) * 4;
-    // A whole-strip repaint's worth is not kept.
-    std::vector<uchar> large;
-    std::vector<uchar>& pixels = bytes > kKeptBeforeBytes ? large : beforePixels_;
-    if (pixels.size() < bytes) pixels.resize(bytes);
-    std::vector<QImage> before;
-    before.reserve(damaged.size());
-    uchar* into = pixels.data();
-    for (const QRect& r : damaged) {
-        const std::size_t rowBytes = std::size_t(r.width()) * 4;
-        for (int y = 0; y < r.height(); ++y)
-            std::memcpy(into + rowBytes * std::size_t(y), buffer_.constScanLine(r.top() + y) + r.left() * 4, rowBytes);
-        before.emplace_back(static_cast<const uchar*>(into), r.width(), r.height(), qsizetype(rowBytes), buffer_.format());
-        into += rowBytes * std::size_t(r.height());
-    }
-    QRect bounds;
-    for (const QRect& r : points) bounds |= r;
-    paintInBuffer(damaged, bounds);
-    for (const QRect& r : damaged) stale_ -= r;
-    std::vector<QRect> device;
-    std::vector<std::size_t> from;
-    for (std::size_t i = 0; i < damaged.size(); ++i) {
-        if (const QRect rows = wasStale[i] ? damaged[i] : changedRows(before[i], buffer_, damaged[i]); !rows.isEmpty()) {
-            device.push_back(rows);
-            from.push_back(i);
-        }
-    }
-    if (device.empty() && drafted.empty()) return;
+    return true;
+}
+
+void QtStripWindow::followShape(const std::vector<RepaintedArea>& repainted, bool drafted) {
     // Shaped before the pixels go out: X keeps no pixels outside a window's
     // shape, so pixels put there first would be lost and the shape, grown
     // after them, would show black until the exposure is answered.
-    if (shaped_ && !composited_) {
-        if (!shapeSet_) {
-            showOnly(opaquePixels(buffer_, buffer_.rect(), kShownAlpha));
+    if (!shaped_ || composited_) return;
+    const QImage& buffer = canvas_.buffer();
+    if (!shapeSet_) {
+        showOnly(opaquePixels(buffer, buffer.rect(), kShownAlpha));
+        return;
+    }
+    ShapeChange change;
+    bool reshaped = drafted;
+    for (const RepaintedArea& area : repainted) {
+        // What the window showed there is not in the buffer: the shape there is made anew.
+        if (area.oldUnknown) {
+            shapeDraft_->replaceWithin(area.device, opaquePixels(buffer, area.device, kShownAlpha));
+            reshaped = true;
         } else {
-            ShapeChange change;
-            bool reshaped = !drafted.empty();
-            for (std::size_t k = 0; k < device.size(); ++k) {
-                const std::size_t i = from[k];
-                // What the window showed there is not in the buffer: the shape there is made anew.
-                if (wasStale[i]) {
-                    shapeDraft_->replaceWithin(damaged[i], opaquePixels(buffer_, damaged[i], kShownAlpha));
-                    reshaped = true;
-                } else {
-                    addShapeChange(before[i], damaged[i].topLeft(), buffer_, device[k], kShownAlpha, change);
-                }
-            }
-            if (!change.gone.empty() || !change.added.empty()) {
-                shapeDraft_->change(change.gone, change.added);
-                reshaped = true;
-            }
-            if (reshaped) {
-                // The whole shape is only worked out again when someone asks for it.
-                maskStale_ = true;
-                giveShape();
-                showingNothing(looks_.empty());
-            }
+            addShapeChange(area.before, area.device.topLeft(), buffer, area.changedRows, kShownAlpha, change);
         }
     }
+    if (!change.gone.empty() || !change.added.empty()) {
+        shapeDraft_->change(change.gone, change.added);
+        reshaped = true;
+    }
+    if (reshaped) {
+        // The whole shape is only worked out again when someone asks for it.
+        maskStale_ = true;
+        giveShape();
+        showingNothing(canvas_.paintsNothing());
+    }
+}
+
+void QtStripWindow::putOnWindow(x11::WindowPainter* direct, const std::vector<RepaintedArea>& repainted,
+                                const std::vector<DraftedArea>& drafted, const std::vector<QRect>& areas) {
     // Painted now rather than at the next update request: one tick, one paint
     // and flush, without another trip round the event loop.
-    if (isVisible()) {
-        if (direct) {
-            for (std::size_t i = 0; i < drafted.size(); ++i) direct->showSprites(drafted[i], draftedSprites[i]);
-            for (const QRect& r : device) {
-                if (!spritesIn(r, sprites) || !direct->showSprites(r, sprites)) direct->put(buffer_, r);
-            }
-            direct->endFrame();
-        } else {
-            QRegion points;
-            for (const QRect& area : areas) points += area;
-            repaint(points);
+    if (!isVisible()) return;
+    if (direct) {
+        for (const DraftedArea& area : drafted) direct->showSprites(area.device, area.images);
+        std::vector<PlacedImage> images;
+        for (const RepaintedArea& area : repainted) {
+            const QRect& rows = area.changedRows;
+            if (!canvas_.imagesIn(rows, images) || !direct->showSprites(rows, images)) direct->put(canvas_.buffer(), rows);
         }
+        direct->endFrame();
+    } else {
+        QRegion points;
+        for (const QRect& area : areas) points += area;
+        repaint(points);
     }
 }
 
@@ -562,95 +458,31 @@ QPaintEngine* QtStripWindow::paintEngine() const {
 void QtStripWindow::paintEvent(QPaintEvent* event) {
     if (testAttribute(Qt::WA_PaintOnScreen)) {
         if (x11::WindowPainter* direct = directPainter())
-            putFromBuffer(*direct, devicePixels(event->region(), dpr_));
+            putFromBuffer(*direct, devicePixels(event->region(), canvas_.dpr()));
         else
             update();  // through the backing store next time
         return;
     }
-    freshenBuffer();
+    canvas_.catchUp();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
+    const qreal dpr = canvas_.dpr();
     for (const QRect& r : event->region()) {
-        const QRectF source(r.x() * dpr_, r.y() * dpr_, r.width() * dpr_, r.height() * dpr_);
-        p.drawImage(QRectF(r), buffer_, source);
+        const QRectF source(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr);
+        p.drawImage(QRectF(r), canvas_.buffer(), source);
     }
-}
-
-bool QtStripWindow::spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const {
-    sprites.clear();
-    std::vector<const LayerLook*> in;
-    for (const LayerLook& look : looks_) {
-        // Text may reach a pixel past its bounds.
-        const QRect reach = look.crisp ? look.device : look.device.adjusted(-1, -1, 1, 1);
-        if (!reach.intersects(device)) continue;
-        if (look.image.isNull()) return false;
-        in.push_back(&look);
-        sprites.push_back({look.image, look.imageAt});
-    }
-    // Alone, anything drawn on nothing will do; together, none may need
-    // blending with what is under it (a "z Z" beside its pet's head will not).
-    return in.size() <= 1 || layableTogether(in, device);
-}
-
-void QtStripWindow::layTogether(const QRect& area, const std::vector<x11::WindowPainter::Sprite>& sprites) {
-    const std::size_t rowBytes = std::size_t(area.width()) * 4;
-    for (int y = area.top(); y <= area.bottom(); ++y) std::memset(buffer_.scanLine(y) + area.left() * 4, 0, rowBytes);
-    bool first = true;
-    for (const auto& sprite : sprites) {
-        const QRect r = area.intersected(QRect(sprite.at, sprite.image.size()));
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* from = reinterpret_cast<const QRgb*>(sprite.image.constScanLine(y - sprite.at.y())) +
-                               (r.left() - sprite.at.x());
-            auto* to = reinterpret_cast<QRgb*>(buffer_.scanLine(y)) + r.left();
-            // The first lies on nothing; the others land through their pixels that are not clear.
-            if (first) {
-                std::memcpy(to, from, std::size_t(r.width()) * 4);
-            } else {
-                for (int x = 0; x < r.width(); ++x)
-                    if (qAlpha(from[x]) != 0) to[x] = from[x];
-            }
-        }
-        first = false;
-    }
-}
-
-void QtStripWindow::paintInBuffer(const std::vector<QRect>& device, const QRect& points) {
-    // Areas of images the server keeps are laid together by plain copies;
-    // the rest (text over a pet, a fading sprite) by the painter.
-    std::vector<x11::WindowPainter::Sprite> sprites;
-    QRegion clip;
-    for (const QRect& r : device) {
-        if (spritesIn(r, sprites)) {
-            layTogether(r, sprites);
-        } else {
-            clip += r;
-        }
-    }
-    if (clip.isEmpty()) return;
-    QPainter p(&buffer_);
-    p.setClipRegion(clip);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : clip) p.fillRect(r, Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintLayers(p, root_, points, surface_.height(), dpr_, caches_, opacitySteps());
 }
 
 void QtStripWindow::putFromBuffer(x11::WindowPainter& direct, const QRegion& device) {
-    freshenBuffer();
-    for (const QRect& r : device) direct.put(buffer_, r);
+    canvas_.catchUp();
+    for (const QRect& r : device) direct.put(canvas_.buffer(), r);
     direct.endFrame();
 }
 
-void QtStripWindow::freshenBuffer() {
-    if (stale_.isEmpty()) return;
-    const QRegion stale = std::exchange(stale_, QRegion());
-    paintInBuffer({stale.begin(), stale.end()}, surface_);
-}
-
 const QRegion& QtStripWindow::mask() {
-    freshenBuffer();
+    canvas_.catchUp();
     if (maskStale_) {
-        mask_ = opaquePixels(buffer_, buffer_.rect(), kShownAlpha);
+        mask_ = opaquePixels(canvas_.buffer(), canvas_.buffer().rect(), kShownAlpha);
         maskStale_ = false;
     }
     return mask_;
@@ -743,7 +575,7 @@ void QtStripWindow::press(const QPointF& at) {
 }
 
 void QtStripWindow::catcherEvent(const x11::ClickCatcher::Event& event) {
-    const QPointF at(event.at.x() / dpr_, event.at.y() / dpr_);
+    const QPointF at(event.at.x() / canvas_.dpr(), event.at.y() / canvas_.dpr());
     using Kind = x11::ClickCatcher::Event::Kind;
     switch (event.kind) {
     case Kind::Press:

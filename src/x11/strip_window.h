@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "canvas/layer_painter.h"
+#include "canvas/strip_canvas.h"
 #include "x11/click_catcher.h"
 #include "x11/native.h"
 #include "x11/shapes.h"
@@ -35,7 +36,7 @@ public:
     void setTakesClicks(bool on) override;
     void setHitAreas(const std::vector<RectF>& areas, PointF pointer) override;
     void refreshFrame() override;
-    RootLayer& rootLayer() override { return root_; }
+    RootLayer& rootLayer() override { return canvas_.root(); }
 
     // StripHost
     void setFrameSource(std::function<RectF()> source) override { frameSource_ = std::move(source); }
@@ -47,7 +48,7 @@ public:
     // For tests and diagnostics.
     bool shaped() const { return shaped_; }
     // Device pixels, rows top first.
-    const QImage& buffer() const { return buffer_; }
+    const QImage& buffer() const { return canvas_.buffer(); }
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -69,17 +70,22 @@ private:
     void repaintRegion(const QRegion& region);
     // The same for areas (in points) that may overlap.
     void repaintAreas(const std::vector<QRect>& areas);
-    // The visible layers that reach into `device`, bottom first, when all are
-    // sprites the server keeps copies of; else false.
-    bool spritesIn(const QRect& device, std::vector<x11::WindowPainter::Sprite>& sprites) const;
-    // Paints `area` of the buffer as those images, bottom first, by copies.
-    void layTogether(const QRect& area, const std::vector<x11::WindowPainter::Sprite>& sprites);
-    // Paints `device` areas of the buffer as the layers (those meeting
-    // `points`) show them now.
-    void paintInBuffer(const std::vector<QRect>& device, const QRect& points);
-    // Brings the areas shown straight from the server's copies up to date in
-    // the buffer, before anything reads it.
-    void freshenBuffer();
+    // An area shown from the server's copies of the images in it.
+    struct DraftedArea {
+        QRect device;
+        std::vector<PlacedImage> images;
+    };
+    // Takes out of `areas` those the server shows from its own copies: with a
+    // compositor put on the window at once, without one `drafted` for the
+    // shape. False when no area is left to paint or show.
+    bool takeOutServerCopies(x11::WindowPainter* direct, std::vector<RepaintedArea>& areas,
+                             std::vector<DraftedArea>& drafted);
+    // Without a compositor the window's shape follows the repainted pixels.
+    void followShape(const std::vector<RepaintedArea>& repainted, bool drafted);
+    // The changed rows and drafted areas go on the window; `areas` in points
+    // where Qt paints it.
+    void putOnWindow(x11::WindowPainter* direct, const std::vector<RepaintedArea>& repainted,
+                     const std::vector<DraftedArea>& drafted, const std::vector<QRect>& areas);
     // Puts `device` areas of the buffer, brought up to date, on the window.
     void putFromBuffer(x11::WindowPainter& direct, const QRegion& device);
     // What the bounding shape shows now, worked out again if it went stale.
@@ -110,23 +116,13 @@ private:
     void applyInputFlag();
     void syncFrameInputSoon();
 
-    RootLayer root_;
-    PaintCaches caches_;
-    QImage buffer_;
-    // The changed areas as they were, for the shape and row comparisons.
-    std::vector<uchar> beforePixels_;
-    // Device pixels the window shows newer than the buffer (with a compositor).
-    QRegion stale_;
-    static constexpr std::size_t kKeptBeforeBytes = 256 * 1024;
+    StripCanvas canvas_;
     std::function<RectF()> frameSource_;
     StripPointerHandler* handler_ = nullptr;
     RectF frame_;
     QRect target_;
     int placeRequests_ = 0;
     bool underFullScreen_ = false;
-    // The strip in points, as laid out: the window's size as asked for.
-    QRect surface_;
-    qreal dpr_ = 1;
     // In device pixels: what the bounding shape shows without a compositor;
     // stale once a change was sent, until someone asks. The buffer's pixels
     // at least kShownAlpha opaque, which the shape follows.
@@ -138,8 +134,6 @@ private:
     bool composited_ = false;
     std::vector<RectF> hitAreas_;
     PointF pointer_{-1e9, -1e9};
-    // What each visible layer painted at the last repaint, in painting order.
-    std::vector<LayerLook> looks_, nextLooks_;
     // In device pixels, and what the strip's and its frame's input shapes were last set to.
     QRegion hitRegion_;
     std::optional<QRegion> stripInputSent_;

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "canvas/strip_canvas.h"
+
 namespace pawlane::x11 {
 
 // Draws a window's pixels straight from an image: no round trip before each
@@ -31,10 +33,7 @@ public:
     // the window, in device pixels.
     void put(const QImage& image, const QRect& deviceRect);
     // ARGB32 premultiplied, each pixel opaque or clear, placed in device pixels.
-    struct Sprite {
-        QImage image;
-        QPoint at;
-    };
+    using Sprite = PlacedImage;
     // Shows `clip` (device pixels) as `sprites` (bottom first) over nothing.
     // Their pixels come from copies kept on the server, sent once, so pets
     // that move or change their frames cost a few bytes instead of their
