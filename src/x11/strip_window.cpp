@@ -39,6 +39,18 @@ constexpr double kNearPoints = 100;
 
 }  // namespace
 
+bool mappedWhen(Showing showing, bool wanted, bool underFullScreen, bool showsNothing) {
+    if (!wanted || underFullScreen) return false;
+    switch (showing) {
+    case Showing::QtOnly:
+    case Showing::Translucent:
+        return true;
+    case Showing::Shaped:
+        return !showsNothing;
+    }
+    return false;
+}
+
 // The strip's X events that Qt has no word for: exposures answered from the
 // buffer, drawn straight to the window (Qt's backing store is not kept up to
 // date and must not flush); the compositor coming and going; the catcher's clicks.
@@ -70,7 +82,7 @@ public:
             // Without a compositor every grown shape exposes the window again,
             // answered with pixels it already has: one more wake-up a frame.
             // Nothing else covers the strip but what the stacking watch sees.
-            if (!strip_.composited_) strip_.setExposuresSelected(false);
+            if (strip_.showing_ == Showing::Shaped) strip_.setExposuresSelected(false);
         }
         return true;
     }
@@ -107,12 +119,12 @@ QtStripWindow::QtStripWindow()
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Pawlane"));
     winId();  // the native window exists from here on, unmapped
-    shaped_ = x11::available();
-    composited_ = compositorWatch_.running();
+    if (x11::available())
+        showing_ = compositorWatch_.running() ? Showing::Translucent : Showing::Shaped;
     canvas_.setOpacitySteps(opacitySteps());
     lastPlacementCheck_.start();
     directPainter();
-    if (shaped_) {
+    if (onX11()) {
         // Where the shape grows the server would fill the window with its
         // background first, to be painted over at once by the pets' pixels.
         x11::keepScreenBehind(static_cast<xcb_window_t>(winId()));
@@ -170,7 +182,7 @@ void QtStripWindow::setTakesClicks(bool on) {
     takesClicks_ = on;
     // On X11 the input shape follows the hit areas themselves, and a gesture
     // keeps the pointer by the press's own grab: nothing to switch.
-    if (!shaped_) applyInputFlag();
+    if (!onX11()) applyInputFlag();
 }
 
 void QtStripWindow::applyInputFlag() {
@@ -181,10 +193,10 @@ void QtStripWindow::applyInputFlag() {
 }
 
 void QtStripWindow::setHitAreas(const std::vector<RectF>& areas, PointF pointer) {
-    if (shaped_ && areas == hitAreas_ && pointer.x == pointer_.x && pointer.y == pointer_.y) return;
+    if (onX11() && areas == hitAreas_ && pointer.x == pointer_.x && pointer.y == pointer_.y) return;
     hitAreas_ = areas;
     pointer_ = pointer;
-    if (!shaped_) return;
+    if (!onX11()) return;
     // Far from the pointer, pets moving along take no input shape with them:
     // the X server would re-cut the window's input on every tick for nothing.
     const double w = canvas_.surface().width(), h = canvas_.surface().height();
@@ -200,11 +212,12 @@ void QtStripWindow::setHitAreas(const std::vector<RectF>& areas, PointF pointer)
 }
 
 void QtStripWindow::applyInputRegion(bool force) {
-    if (!shaped_) return;
+    if (!onX11()) return;
     const auto id = static_cast<xcb_window_t>(winId());
     // Without a compositor the bounding shape (the painted pixels) would clip
     // the window's input: the catcher over it takes the clicks instead.
-    const QRegion strip = composited_ ? hitRegion_ : QRegion();
+    const bool translucent = showing_ == Showing::Translucent;
+    const QRegion strip = translucent ? hitRegion_ : QRegion();
     if (force || stripInputSent_ != strip) {
         stripInputSent_ = strip;
         x11::setInputShape(id, strip);
@@ -214,14 +227,14 @@ void QtStripWindow::applyInputRegion(bool force) {
             x11::setInputShape(placement_->topLevel, strip, placement_->offsetInTopLevel);
     }
     if (catcher_) {
-        catcher_->setRegion(composited_ ? QRegion() : hitRegion_);
-        catcher_->setShown(!composited_ && isVisible() && placement_.has_value());
+        catcher_->setRegion(translucent ? QRegion() : hitRegion_);
+        catcher_->setShown(!translucent && isVisible() && placement_.has_value());
     }
 }
 
 void QtStripWindow::resyncPlacement() {
     lastPlacementCheck_.restart();
-    if (!shaped_ || !isVisible()) return;
+    if (!onX11() || !isVisible()) return;
     x11::keepExactSize(windowHandle(), canvas_.buffer().size());
     placement_ = x11::placementOf(windowHandle());
     const auto id = static_cast<xcb_window_t>(winId());
@@ -230,7 +243,7 @@ void QtStripWindow::resyncPlacement() {
         // where the shape grows, that black showed until our pixels got there.
         x11::keepScreenBehind(placement_->topLevel);
         // The shape stands in the draft; until the first is set, the next repaint gives it.
-        if (!composited_ && shapeSet_) shapeDraft_->giveTo(placement_->topLevel, placement_->offsetInTopLevel);
+        if (showing_ == Showing::Shaped && shapeSet_) shapeDraft_->giveTo(placement_->topLevel, placement_->offsetInTopLevel);
     }
     if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, canvas_.buffer().size()), placement_->topLevel);
     applyInputRegion(true);
@@ -255,14 +268,14 @@ void QtStripWindow::putAll() {
     if (!isVisible() || canvas_.buffer().isNull() || !windowHandle()->isExposed()) return;
     x11::WindowPainter* direct = directPainter();
     if (!direct) return;
-    putFromBuffer(*direct, composited_ ? canvas_.buffer().rect() : mask().boundingRect());
+    putFromBuffer(*direct, showing_ == Showing::Shaped ? mask().boundingRect() : canvas_.buffer().rect());
 }
 
 void QtStripWindow::compositorChanged(bool running) {
-    if (running == composited_) return;
+    if (running == (showing_ == Showing::Translucent)) return;
     // Without a compositor the shape is read from the buffer.
     canvas_.catchUp();
-    composited_ = running;
+    showing_ = running ? Showing::Translucent : Showing::Shaped;
     canvas_.setOpacitySteps(opacitySteps());
     // The compositor redirects the window, or gives it back, and the server
     // says so by exposures.
@@ -270,7 +283,7 @@ void QtStripWindow::compositorChanged(bool running) {
     putAll();
     forgetShape();
     const auto id = static_cast<xcb_window_t>(winId());
-    if (composited_) {
+    if (running) {
         x11::clearBoundingShape(id);
         if (placement_ && placement_->topLevel != id) x11::clearBoundingShape(placement_->topLevel);
     } else {
@@ -316,7 +329,7 @@ void QtStripWindow::commit() {
     // Only a manager's frame may reset what we set on it; an unmanaged strip
     // hears of every move through the stacking watch and its own move events.
     const bool framed = !placement_ || placement_->topLevel != static_cast<xcb_window_t>(winId());
-    if (shaped_ && framed && lastPlacementCheck_.elapsed() > kPlacementCheckMs) resyncPlacement();
+    if (onX11() && framed && lastPlacementCheck_.elapsed() > kPlacementCheckMs) resyncPlacement();
     const std::vector<QRect> changed = canvas_.takeChanges();
     if (!changed.empty()) repaintAreas(changed);
 }
@@ -345,7 +358,7 @@ bool QtStripWindow::takeOutServerCopies(x11::WindowPainter* direct, std::vector<
     // With a compositor there is no shape to work out: what the server can
     // show from its own copies goes straight to the window, and the buffer
     // catches up only when someone reads it.
-    if (composited_ && direct) {
+    if (showing_ == Showing::Translucent && direct) {
         std::erase_if(areas, [&](const RepaintedArea& area) {
             if (!canvas_.imagesIn(area.device, images) || !direct->showSprites(area.device, images)) return false;
             canvas_.leaveBehind(area.device);
@@ -359,7 +372,7 @@ bool QtStripWindow::takeOutServerCopies(x11::WindowPainter* direct, std::vector<
     // Without one, an area the server can show from its own copies takes
     // its shape from theirs too: the buffer is left to catch up, and no
     // pixel of it is read or compared.
-    if (shaped_ && !composited_ && shapeSet_ && direct) {
+    if (showing_ == Showing::Shaped && shapeSet_ && direct) {
         std::erase_if(areas, [&](const RepaintedArea& area) {
             if (!canvas_.imagesIn(area.device, images) || !direct->canShow(images)) return false;
             drafted.push_back({area.device, images});
@@ -393,7 +406,7 @@ void QtStripWindow::followShape(const std::vector<RepaintedArea>& repainted, boo
     // Shaped before the pixels go out: X keeps no pixels outside a window's
     // shape, so pixels put there first would be lost and the shape, grown
     // after them, would show black until the exposure is answered.
-    if (!shaped_ || composited_) return;
+    if (showing_ != Showing::Shaped) return;
     const QImage& buffer = canvas_.buffer();
     if (!shapeSet_) {
         showOnly(opaquePixels(buffer, buffer.rect(), kShownAlpha));
@@ -444,7 +457,7 @@ void QtStripWindow::putOnWindow(x11::WindowPainter* direct, const std::vector<Re
 
 void QtStripWindow::moveEvent(QMoveEvent*) {
     // Moved by someone else, or back into place: the click catcher follows.
-    if (shaped_ && isVisible()) syncFrameInputSoon();
+    if (onX11() && isVisible()) syncFrameInputSoon();
 }
 
 QPaintEngine* QtStripWindow::paintEngine() const {
@@ -504,7 +517,7 @@ void QtStripWindow::showingNothing(bool nothing) {
 void QtStripWindow::showOnly(const QRegion& mask) {
     // A compositor shows the transparent pixels as they are: no shape needed,
     // and reshaping would only make it repaint the whole strip.
-    if (composited_ || (shapeSet_ && !maskStale_ && mask == mask_)) return;
+    if (showing_ != Showing::Shaped || (shapeSet_ && !maskStale_ && mask == mask_)) return;
     mask_ = mask;
     maskStale_ = false;
     shapeSet_ = true;
@@ -540,9 +553,7 @@ void QtStripWindow::applyVisibility() {
 }
 
 void QtStripWindow::applyVisibilityNow() {
-    // Shaped with nothing painted, the window would be a black box: keep it unmapped.
-    // A full-screen window (a video, a game) covers the pets.
-    const bool visible = wanted_ && !underFullScreen_ && !(shaped_ && !composited_ && showsNothing_);
+    const bool visible = mappedWhen(showing_, wanted_, underFullScreen_, showsNothing_);
     if (visible == isVisible()) return;
     if (visible) {
         // Qt shows the window once the server says it is exposed.
@@ -551,7 +562,7 @@ void QtStripWindow::applyVisibilityNow() {
         x11::makeUnmanaged(windowHandle());
         show();
         // Where it was asked to stand for now, and again once the manager has framed it.
-        if (shaped_)
+        if (onX11())
             resyncPlacement();
         else
             applyInputFlag();

@@ -26,6 +26,16 @@
 
 namespace pawlane {
 
+// How the strip's window shows its pixels.
+enum class Showing {
+    QtOnly,       // not on X11: Qt's window, translucent where the platform composites
+    Translucent,  // on X11 with a compositing manager: the pixels as they are
+    Shaped,       // on X11 without one: the window's shape cut to the opaque pixels
+};
+// Whether the window is mapped. Shaped with nothing painted it would be a
+// black box; a full-screen window (a video, a game) covers the pets.
+bool mappedWhen(Showing showing, bool wanted, bool underFullScreen, bool showsNothing);
+
 class QtStripWindow final : public QWidget, public StripHost {
 public:
     QtStripWindow();
@@ -45,9 +55,7 @@ public:
     void commit() override;
     void setPointerHandler(StripPointerHandler* handler) override { handler_ = handler; }
 
-    // For tests and diagnostics.
-    bool shaped() const { return shaped_; }
-    // Device pixels, rows top first.
+    // For tests and diagnostics: device pixels, rows top first.
     const QImage& buffer() const { return canvas_.buffer(); }
 
 protected:
@@ -101,7 +109,8 @@ private:
     void giveShape();
     void compositorChanged(bool running);
     // A shaped window shows a pixel or not: fades are shown whole or not at all.
-    int opacitySteps() const { return shaped_ && !composited_ ? 1 : kFadeSteps; }
+    int opacitySteps() const { return showing_ == Showing::Shaped ? 1 : kFadeSteps; }
+    bool onX11() const { return showing_ != Showing::QtOnly; }
     void setExposuresSelected(bool on);
     // Shows the whole buffer again.
     void putAll();
@@ -130,8 +139,7 @@ private:
     bool maskStale_ = false;
     bool shapeSet_ = false;
     bool showsNothing_ = true;
-    bool shaped_ = false;
-    bool composited_ = false;
+    Showing showing_ = Showing::QtOnly;
     std::vector<RectF> hitAreas_;
     PointF pointer_{-1e9, -1e9};
     // In device pixels, and what the strip's and its frame's input shapes were last set to.

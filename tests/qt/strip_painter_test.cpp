@@ -532,3 +532,36 @@ TEST(LayerLookTest, TextBesideOrOnASpriteLandsAsPainted) {
 
 }  // namespace
 }  // namespace pawlane
+
+namespace pawlane {
+namespace {
+
+// When the strip's window is mapped: only when wanted and not under a full
+// screen window, and, shaped, only with something painted.
+TEST(StripShowingTest, MappedOrNot) {
+    struct Case {
+        Showing showing;
+        bool wanted, underFullScreen, showsNothing, mapped;
+    };
+    const Case cases[] = {
+        {Showing::QtOnly, true, false, false, true},
+        {Showing::QtOnly, true, false, true, true},
+        {Showing::QtOnly, false, false, false, false},
+        {Showing::QtOnly, true, true, false, false},
+        {Showing::Translucent, true, false, false, true},
+        {Showing::Translucent, true, false, true, true},
+        {Showing::Translucent, false, false, false, false},
+        {Showing::Translucent, true, true, false, false},
+        {Showing::Shaped, true, false, false, true},
+        {Showing::Shaped, true, false, true, false},
+        {Showing::Shaped, false, false, false, false},
+        {Showing::Shaped, true, true, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mappedWhen(c.showing, c.wanted, c.underFullScreen, c.showsNothing), c.mapped)
+            << "showing " << int(c.showing) << " wanted " << c.wanted << " under full screen "
+            << c.underFullScreen << " shows nothing " << c.showsNothing;
+}
+
+}  // namespace
+}  // namespace pawlane
