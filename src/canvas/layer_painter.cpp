@@ -35,6 +35,40 @@ QPointF textOrigin(const QRectF& rect, QSizeF size, qreal dpr) {
     return {snapped(rect.center().x() - size.width() / 2), snapped(rect.center().y() - size.height() / 2)};
 }
 
+// Text is bold, at whole pixel sizes.
+QFont textFont(int pixelSize) {
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Where a text layer's glyphs land within its bounds `rect` (points): worked
+// out here for both the look of a layer and its painting, so they agree.
+struct TextPlacement {
+    int pixelSize = 1;
+    // Drawn as marks (mark_glyphs.h), else as laid-out text (when there is any).
+    bool marks = false;
+    const QStaticText* laidOut = nullptr;
+    // The glyphs' box in points, its top-left on a whole device pixel.
+    QSizeF size;
+    QPointF origin;
+};
+
+TextPlacement placeText(const TextLayer& text, const QRectF& rect, qreal dpr, TextCache& texts) {
+    TextPlacement placed;
+    placed.pixelSize = std::max(1, int(std::lround(text.fontSize())));
+    if (const auto marks = markGlyphsSize(text.string(), placed.pixelSize, dpr)) {
+        placed.marks = true;
+        placed.size = *marks;
+    } else if (!text.string().empty()) {
+        placed.laidOut = &texts.get(text.string(), placed.pixelSize);
+        placed.size = placed.laidOut->size();
+    }
+    placed.origin = textOrigin(rect, placed.size, dpr);
+    return placed;
+}
+
 // The painter works in points, scaled to the device; `dpr` device pixels a point.
 void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, qreal dpr, PaintCaches& caches) {
     switch (layer.kind()) {
@@ -72,26 +106,18 @@ void paintOne(QPainter& p, const Layer& layer, const QRectF& rect, qreal dpr, Pa
     case Layer::Kind::Text: {
         const auto& text = static_cast<const TextLayer&>(layer);
         if (text.string().empty()) return;
-        const int pixelSize = std::max(1, int(std::lround(text.fontSize())));
+        const TextPlacement placed = placeText(text, rect, dpr, caches.texts);
         const ColorF c = text.color();
         const QColor color = QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-        if (const auto marks = markGlyphsSize(text.string(), pixelSize, dpr)) {
-            p.save();
-            p.setClipRect(rect, Qt::IntersectClip);
-            paintMarkGlyphs(p, textOrigin(rect, *marks, dpr), text.string(), pixelSize, dpr, color);
-            p.restore();
-            return;
-        }
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(pixelSize);
-        const QStaticText& laidOut = caches.texts.get(text.string(), pixelSize);
-        const QSizeF size = laidOut.size();
         p.save();
         p.setClipRect(rect, Qt::IntersectClip);
-        p.setFont(font);
-        p.setPen(color);
-        p.drawStaticText(textOrigin(rect, size, dpr), laidOut);
+        if (placed.marks) {
+            paintMarkGlyphs(p, placed.origin, text.string(), placed.pixelSize, dpr, color);
+        } else {
+            p.setFont(textFont(placed.pixelSize));
+            p.setPen(color);
+            p.drawStaticText(placed.origin, *placed.laidOut);
+        }
         p.restore();
         return;
     }
@@ -140,13 +166,9 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
             const auto& text = static_cast<const TextLayer&>(layer);
             // Text keeps its glyphs on whole pixels within its bounds.
             look.device = devicePixels(rect, dpr);
-            const int pixelSize = std::max(1, int(std::lround(text.fontSize())));
-            const auto marks = markGlyphsSize(text.string(), pixelSize, dpr);
-            const QSizeF size = marks                   ? *marks
-                                : text.string().empty() ? QSizeF()
-                                                        : caches.texts.get(text.string(), pixelSize).size();
-            const QPointF origin = textOrigin(rect, size, dpr);
-            const QPoint at(int(std::lround(origin.x() * dpr)), int(std::lround(origin.y() * dpr)));
+            const TextPlacement placed = placeText(text, rect, dpr, caches.texts);
+            const int pixelSize = placed.pixelSize;
+            const QPoint at(int(std::lround(placed.origin.x() * dpr)), int(std::lround(placed.origin.y() * dpr)));
             mix(what, at.x());
             mix(what, at.y());
             mix(what, text.string());
@@ -159,9 +181,10 @@ void collectTree(const Layer& layer, double height, qreal dpr, int steps, double
                 // A mark within its bounds is its glyphs' box alone, wherever
                 // the bounds fall between pixels: a bobbing, fading "z Z" then
                 // needs one image a fade step, not one for every sub-pixel place.
-                const bool glyphsOnly = marks && rect.contains(QRectF(origin, *marks));
+                const bool glyphsOnly = placed.marks && rect.contains(QRectF(placed.origin, placed.size));
                 if (glyphsOnly)
-                    area = QRect(at, QSize(int(std::lround(marks->width() * dpr)), int(std::lround(marks->height() * dpr))));
+                    area = QRect(at, QSize(int(std::lround(placed.size.width() * dpr)),
+                                           int(std::lround(placed.size.height() * dpr))));
                 AloneTextCache::Key key{text.string(), pixelSize, c.r, c.g, c.b, c.a, step, steps, area.size(),
                                         at - area.topLeft(), glyphsOnly};
                 const QImage* alone = caches.aloneTexts.find(key);
@@ -268,12 +291,9 @@ const QStaticText& TextCache::get(const std::string& text, int pixelSize) {
     for (const Entry& e : entries_)
         if (e.pixelSize == pixelSize && e.text == text) return e.laidOut;
     if (entries_.size() >= kMaxEntries) entries_.clear();
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(pixelSize);
     QStaticText laidOut(QString::fromStdString(text));
     laidOut.setTextFormat(Qt::PlainText);
-    laidOut.prepare(QTransform(), font);
+    laidOut.prepare(QTransform(), textFont(pixelSize));
     entries_.push_back({text, pixelSize, std::move(laidOut)});
     return entries_.back().laidOut;
 }
