@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas/layer_painter.h"
 #include "x11/connection.h"
+#include "x11/pixel_shape.h"
 
 namespace pawlane::x11 {
 namespace {

@@ -16,6 +16,7 @@
 #include "x11/screens.h"
 #include "x11/desktop.h"
 #include "x11/native.h"
+#include "x11/pixel_shape.h"
 
 namespace pawlane {
 namespace {
@@ -287,7 +288,7 @@ void QtStripWindow::compositorChanged(bool running) {
         x11::clearBoundingShape(id);
         if (placement_ && placement_->topLevel != id) x11::clearBoundingShape(placement_->topLevel);
     } else {
-        showOnly(opaquePixels(canvas_.buffer(), canvas_.buffer().rect(), kShownAlpha));
+        showOnly(x11::opaquePixels(canvas_.buffer(), canvas_.buffer().rect(), kShownAlpha));
     }
     applyInputRegion();
     applyVisibility();
@@ -409,18 +410,18 @@ void QtStripWindow::followShape(const std::vector<RepaintedArea>& repainted, boo
     if (showing_ != Showing::Shaped) return;
     const QImage& buffer = canvas_.buffer();
     if (!shapeSet_) {
-        showOnly(opaquePixels(buffer, buffer.rect(), kShownAlpha));
+        showOnly(x11::opaquePixels(buffer, buffer.rect(), kShownAlpha));
         return;
     }
-    ShapeChange change;
+    x11::ShapeChange change;
     bool reshaped = drafted;
     for (const RepaintedArea& area : repainted) {
         // What the window showed there is not in the buffer: the shape there is made anew.
         if (area.oldUnknown) {
-            shapeDraft_->replaceWithin(area.device, opaquePixels(buffer, area.device, kShownAlpha));
+            shapeDraft_->replaceWithin(area.device, x11::opaquePixels(buffer, area.device, kShownAlpha));
             reshaped = true;
         } else {
-            addShapeChange(area.before, area.device.topLeft(), buffer, area.changedRows, kShownAlpha, change);
+            x11::addShapeChange(area.before, area.device.topLeft(), buffer, area.changedRows, kShownAlpha, change);
         }
     }
     if (!change.gone.empty() || !change.added.empty()) {
@@ -495,7 +496,7 @@ void QtStripWindow::putFromBuffer(x11::WindowPainter& direct, const QRegion& dev
 const QRegion& QtStripWindow::mask() {
     canvas_.catchUp();
     if (maskStale_) {
-        mask_ = opaquePixels(canvas_.buffer(), canvas_.buffer().rect(), kShownAlpha);
+        mask_ = x11::opaquePixels(canvas_.buffer(), canvas_.buffer().rect(), kShownAlpha);
         maskStale_ = false;
     }
     return mask_;

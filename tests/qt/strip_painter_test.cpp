@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "x11/pixel_shape.h"
 #include "x11/strip_window.h"
 #include "qt_app.h"
 
@@ -150,7 +151,7 @@ QImage patternAt(int scale) {
 TEST(OpaquePixelsTest, CoversExactlyThePaintedPixelsInFewRectangles) {
     for (int scale : {1, 3}) {
         const QImage image = patternAt(scale);
-        const QRegion region = opaquePixels(image, QRect(0, 0, 40, 20));
+        const QRegion region = x11::opaquePixels(image, QRect(0, 0, 40, 20));
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 ASSERT_EQ(region.contains(QPoint(x, y)), qAlpha(image.pixel(x, y)) != 0)
@@ -159,15 +160,15 @@ TEST(OpaquePixelsTest, CoversExactlyThePaintedPixelsInFewRectangles) {
         EXPECT_EQ(region.rectCount(), 5) << "scale " << scale;
     }
     // Only the asked area counts.
-    EXPECT_EQ(opaquePixels(patternAt(3), QRect(0, 0, 40, 4)).boundingRect(), QRect(2, 1, 15, 3));
+    EXPECT_EQ(x11::opaquePixels(patternAt(3), QRect(0, 0, 40, 4)).boundingRect(), QRect(2, 1, 15, 3));
 }
 
 TEST(OpaquePixelsTest, FaintPixelsAreLeftOutWhenAskedFor) {
     QImage image(4, 1, QImage::Format_ARGB32_Premultiplied);
     const QRgb alphas[] = {qRgba(0, 0, 0, 0), qRgba(1, 0, 0, 1), qRgba(60, 0, 0, 127), qRgba(128, 0, 0, 128)};
     for (int x = 0; x < 4; ++x) image.setPixel(x, 0, alphas[x]);
-    EXPECT_EQ(opaquePixels(image, image.rect()), QRegion(1, 0, 3, 1));
-    EXPECT_EQ(opaquePixels(image, image.rect(), 128), QRegion(3, 0, 1, 1));
+    EXPECT_EQ(x11::opaquePixels(image, image.rect()), QRegion(1, 0, 3, 1));
+    EXPECT_EQ(x11::opaquePixels(image, image.rect(), 128), QRegion(3, 0, 1, 1));
 }
 
 // A change of shape is what the shown pixels became, taken from what they
@@ -195,12 +196,12 @@ TEST(ShapeChangeTest, TakesAwayAndAddsExactlyThePixelsThatTurnedShownOrHidden) {
         // The before pixels as the strip keeps them: a copy of the area alone.
         const QRect area(0, 1, c.width, 10);
         const QImage copied = before.copy(area);
-        ShapeChange change;
-        addShapeChange(copied, area.topLeft(), after, area, 128, change);
+        x11::ShapeChange change;
+        x11::addShapeChange(copied, area.topLeft(), after, area, 128, change);
         QRegion gone, added;
         for (const QRect& r : change.gone) gone += r;
         for (const QRect& r : change.added) added += r;
-        const QRegion was = opaquePixels(before, area, 128), now = opaquePixels(after, area, 128);
+        const QRegion was = x11::opaquePixels(before, area, 128), now = x11::opaquePixels(after, area, 128);
         EXPECT_EQ(gone, was - now) << "width " << c.width;
         EXPECT_EQ(added, now - was) << "width " << c.width;
         qint64 goneCount = 0, addedCount = 0;
@@ -249,7 +250,7 @@ TEST(DevicePixelsTest, SpritesLandOnWholeDevicePixelsAtEveryScale) {
         // Nearest-neighbour halves: equal, or one column apart on an odd width.
         EXPECT_LE(std::abs(red - blue), expected.height());
         // The shape a shaped window gets is exactly these pixels.
-        EXPECT_EQ(opaquePixels(surface, surface.rect()), QRegion(expected));
+        EXPECT_EQ(x11::opaquePixels(surface, surface.rect()), QRegion(expected));
     }
 }
 
