@@ -47,9 +47,8 @@ std::unique_ptr<WindowPainter> WindowPainter::create(QWindow* window) {
     std::unique_ptr<WindowPainter> painter(new WindowPainter);
     painter->window_ = id;
     painter->depth_ = depth;
-    painter->gc_ = xcb_generate_id(c);
     const std::uint32_t noExposures = 0;
-    xcb_create_gc(c, painter->gc_, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    painter->gc_ = createGc(c, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     // In 4-byte units; leave room for the request's own header.
     painter->maxBytes_ = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
     // A tick's pixels and a pet's first frames are written in one go: with the
@@ -68,15 +67,8 @@ std::unique_ptr<WindowPainter> WindowPainter::create(QWindow* window) {
     return painter;
 }
 
-WindowPainter::~WindowPainter() {
-    releaseSurface();
-    releaseSprites();
-    if (xcb_connection_t* c = connection()) {
-        xcb_free_gc(c, gc_);
-        if (bitGc_) xcb_free_gc(c, bitGc_);
-        if (back_) xcb_free_pixmap(c, back_);
-    }
-}
+// The pixmaps and contexts go with their holders.
+WindowPainter::~WindowPainter() { releaseSurface(); }
 
 void WindowPainter::releaseSurface() {
     if (!shared_) return;
@@ -138,35 +130,18 @@ void WindowPainter::endFrame() {
     xcb_flush(c);
 }
 
-void WindowPainter::releaseSprites() {
-    xcb_connection_t* c = connection();
-    for (const auto& [key, sprite] : sprites_) {
-        if (!c) break;
-        xcb_free_pixmap(c, sprite.pixmap);
-        if (sprite.mask) xcb_free_pixmap(c, sprite.mask);
-        if (sprite.maskedGc) xcb_free_gc(c, sprite.maskedGc);
-    }
-    sprites_.clear();
-}
-
 WindowPainter::ServerSprite& WindowPainter::serverSprite(const QImage& image) {
     auto known = sprites_.find(image.cacheKey());
     if (known != sprites_.end()) return known->second;
-    if (sprites_.size() >= kMaxServerSprites) releaseSprites();
-    xcb_connection_t* c = connection();
+    if (sprites_.size() >= kMaxServerSprites) sprites_.clear();
     ServerSprite sprite;
-    sprite.pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, std::uint8_t(depth_), sprite.pixmap, window_, std::uint16_t(image.width()),
-                      std::uint16_t(image.height()));
-    const std::uint32_t window = window_;
-    window_ = sprite.pixmap;
-    put(image, image.rect());
-    window_ = window;
-    return sprites_.emplace(image.cacheKey(), sprite).first->second;
+    sprite.pixmap = createPixmap(connection(), depth_, window_, image.width(), image.height());
+    put(sprite.pixmap.get(), image, image.rect());
+    return sprites_.emplace(image.cacheKey(), std::move(sprite)).first->second;
 }
 
 std::uint32_t WindowPainter::maskOf(const QImage& image, ServerSprite& sprite) {
-    if (sprite.mask) return sprite.mask;
+    if (sprite.mask) return sprite.mask.get();
     xcb_connection_t* c = connection();
     // One bit a pixel, least significant first, rows padded to 32 bits (checked in create()).
     const int stride = (image.width() + 31) / 32 * 4;
@@ -176,15 +151,11 @@ std::uint32_t WindowPainter::maskOf(const QImage& image, ServerSprite& sprite) {
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(line[x]) != 0) bits[std::size_t(y * stride + x / 8)] |= std::uint8_t(1u << (x % 8));
     }
-    sprite.mask = xcb_generate_id(c);
-    xcb_create_pixmap(c, 1, sprite.mask, window_, std::uint16_t(image.width()), std::uint16_t(image.height()));
-    if (!bitGc_) {
-        bitGc_ = xcb_generate_id(c);
-        xcb_create_gc(c, bitGc_, sprite.mask, 0, nullptr);
-    }
-    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, sprite.mask, bitGc_, std::uint16_t(image.width()),
+    sprite.mask = createPixmap(c, 1, window_, image.width(), image.height());
+    if (!bitGc_) bitGc_ = createGc(c, sprite.mask.get(), 0, nullptr);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, sprite.mask.get(), bitGc_.get(), std::uint16_t(image.width()),
                   std::uint16_t(image.height()), 0, 0, 0, 1, std::uint32_t(bits.size()), bits.data());
-    return sprite.mask;
+    return sprite.mask.get();
 }
 
 bool WindowPainter::showSprites(const QRect& clip, const std::vector<Sprite>& sprites) {
@@ -200,53 +171,52 @@ bool WindowPainter::showSprites(const QRect& clip, const std::vector<Sprite>& sp
         std::vector<xcb_rectangle_t> rects;
         for (const QRect& r : clear)
             rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()), std::uint16_t(r.height())});
-        if (!rects.empty()) xcb_poly_fill_rectangle(c, window_, gc_, std::uint32_t(rects.size()), rects.data());
+        if (!rects.empty()) xcb_poly_fill_rectangle(c, window_, gc_.get(), std::uint32_t(rects.size()), rects.data());
         if (!shown.isEmpty())
-            xcb_copy_area(c, serverSprite(sprite.image).pixmap, window_, gc_, std::int16_t(shown.x() - sprite.at.x()),
+            xcb_copy_area(c, serverSprite(sprite.image).pixmap.get(), window_, gc_.get(), std::int16_t(shown.x() - sprite.at.x()),
                           std::int16_t(shown.y() - sprite.at.y()), std::int16_t(shown.x()), std::int16_t(shown.y()),
                           std::uint16_t(shown.width()), std::uint16_t(shown.height()));
         return true;
     }
     if (!back_ || !backSize_.isValid() || clip.right() >= backSize_.width() || clip.bottom() >= backSize_.height()) {
-        if (back_) xcb_free_pixmap(c, back_);
+        back_.reset();
         auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, window_), nullptr));
         backSize_ = geometry ? QSize(geometry->width, geometry->height) : QSize();
         backSize_ = backSize_.expandedTo(QSize(clip.right() + 1, clip.bottom() + 1));
-        back_ = xcb_generate_id(c);
-        xcb_create_pixmap(c, std::uint8_t(depth_), back_, window_, std::uint16_t(backSize_.width()),
-                          std::uint16_t(backSize_.height()));
+        back_ = createPixmap(c, depth_, window_, backSize_.width(), backSize_.height());
     }
     // Nothing (transparent with a compositor; outside the shape without), then each sprite over it.
     const xcb_rectangle_t all{std::int16_t(clip.x()), std::int16_t(clip.y()), std::uint16_t(clip.width()),
                               std::uint16_t(clip.height())};
-    xcb_poly_fill_rectangle(c, back_, gc_, 1, &all);
+    xcb_poly_fill_rectangle(c, back_.get(), gc_.get(), 1, &all);
     bool first = true;
     for (const Sprite& sprite : sprites) {
         const QRect shown = clip.intersected(QRect(sprite.at, sprite.image.size()));
         if (shown.isEmpty()) continue;
         ServerSprite& server = serverSprite(sprite.image);
-        std::uint32_t gc = gc_;
+        std::uint32_t gc = gc_.get();
         // Over another sprite, only its pixels that are not clear may land.
         if (!first) {
             if (!server.maskedGc) {
-                server.maskedGc = xcb_generate_id(c);
                 const std::uint32_t values[] = {0, maskOf(sprite.image, server)};
-                xcb_create_gc(c, server.maskedGc, window_, XCB_GC_GRAPHICS_EXPOSURES | XCB_GC_CLIP_MASK, values);
+                server.maskedGc = createGc(c, window_, XCB_GC_GRAPHICS_EXPOSURES | XCB_GC_CLIP_MASK, values);
             }
             const std::uint32_t origin[] = {std::uint32_t(sprite.at.x()), std::uint32_t(sprite.at.y())};
-            xcb_change_gc(c, server.maskedGc, XCB_GC_CLIP_ORIGIN_X | XCB_GC_CLIP_ORIGIN_Y, origin);
-            gc = server.maskedGc;
+            xcb_change_gc(c, server.maskedGc.get(), XCB_GC_CLIP_ORIGIN_X | XCB_GC_CLIP_ORIGIN_Y, origin);
+            gc = server.maskedGc.get();
         }
         first = false;
-        xcb_copy_area(c, server.pixmap, back_, gc, std::int16_t(shown.x() - sprite.at.x()),
+        xcb_copy_area(c, server.pixmap.get(), back_.get(), gc, std::int16_t(shown.x() - sprite.at.x()),
                       std::int16_t(shown.y() - sprite.at.y()), std::int16_t(shown.x()), std::int16_t(shown.y()),
                       std::uint16_t(shown.width()), std::uint16_t(shown.height()));
     }
-    xcb_copy_area(c, back_, window_, gc_, all.x, all.y, all.x, all.y, all.width, all.height);
+    xcb_copy_area(c, back_.get(), window_, gc_.get(), all.x, all.y, all.x, all.y, all.width, all.height);
     return true;
 }
 
-void WindowPainter::put(const QImage& image, const QRect& deviceRect) {
+void WindowPainter::put(const QImage& image, const QRect& deviceRect) { put(window_, image, deviceRect); }
+
+void WindowPainter::put(std::uint32_t drawable, const QImage& image, const QRect& deviceRect) {
     xcb_connection_t* c = connection();
     const QRect r = deviceRect.intersected(image.rect());
     if (!c || r.isEmpty()) return;
@@ -255,7 +225,7 @@ void WindowPainter::put(const QImage& image, const QRect& deviceRect) {
     // it would need a reply (see endFrame) that wakes the process every frame.
     const bool large = rowBytes * std::size_t(r.height()) >= kSharedFromBytes;
     if (large && shared_ && image.constBits() == shared_ && image.bytesPerLine() == image.width() * 4) {
-        xcb_shm_put_image(c, window_, gc_, std::uint16_t(image.width()), std::uint16_t(image.height()),
+        xcb_shm_put_image(c, drawable, gc_.get(), std::uint16_t(image.width()), std::uint16_t(image.height()),
                           std::uint16_t(r.left()), std::uint16_t(r.top()), std::uint16_t(r.width()),
                           std::uint16_t(r.height()), std::int16_t(r.left()), std::int16_t(r.top()),
                           std::uint8_t(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
@@ -270,7 +240,7 @@ void WindowPainter::put(const QImage& image, const QRect& deviceRect) {
         for (int y = 0; y < rows; ++y)
             std::memcpy(scratch_.data() + rowBytes * std::size_t(y), image.constScanLine(top + y) + r.left() * 4,
                         rowBytes);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, std::uint16_t(r.width()), std::uint16_t(rows),
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc_.get(), std::uint16_t(r.width()), std::uint16_t(rows),
                       std::int16_t(r.left()), std::int16_t(top), 0, std::uint8_t(depth_),
                       std::uint32_t(scratch_.size()), scratch_.data());
     }

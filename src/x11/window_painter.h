@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas/strip_canvas.h"
+#include "x11/server_id.h"
 
 namespace pawlane::x11 {
 
@@ -48,18 +49,20 @@ public:
 private:
     WindowPainter() = default;
     void releaseSurface();
-    void releaseSprites();
+    // `deviceRect` of `image` into `drawable` at the same place.
+    void put(std::uint32_t drawable, const QImage& image, const QRect& deviceRect);
     struct ServerSprite {
-        std::uint32_t pixmap = 0;
+        Pixmap pixmap;
         // Its pixels that are not clear, made when the sprite first lies over another.
-        std::uint32_t mask = 0;
+        Pixmap mask;
         // A context clipped by that mask: the server turns a mask into a
         // region each time one is set, so it is set once.
-        std::uint32_t maskedGc = 0;
+        GContext maskedGc;
     };
     ServerSprite& serverSprite(const QImage& image);
     std::uint32_t maskOf(const QImage& image, ServerSprite& sprite);
-    std::uint32_t window_ = 0, gc_ = 0;
+    std::uint32_t window_ = 0;
+    GContext gc_;
     int depth_ = 32;
     std::size_t maxBytes_ = 0;
     std::vector<std::uint8_t> scratch_;
@@ -73,7 +76,8 @@ private:
     std::unordered_map<qint64, ServerSprite> sprites_;
     // Where sprites are put together before they go to the window: as large
     // as the window, made on first use.
-    std::uint32_t back_ = 0, bitGc_ = 0;
+    Pixmap back_;
+    GContext bitGc_;
     QSize backSize_;
     bool masksPossible_ = false;
 };
