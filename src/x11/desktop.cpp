@@ -63,37 +63,10 @@ struct DesktopWatch::State {
     xcb_window_t root = XCB_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer stackingSoon, panelsSoon;
-    std::vector<std::function<void()>> stacking, panels;
     QElapsedTimer restackWindow;
     int restacks = 0;
     xcb_atom_t workArea = XCB_ATOM_NONE, strutPartial = XCB_ATOM_NONE, strut = XCB_ATOM_NONE,
                wmState = XCB_ATOM_NONE, netState = XCB_ATOM_NONE, fullScreen = XCB_ATOM_NONE;
-
-    void drain() {
-        bool stack = false, panel = false;
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            switch (e->response_type & 0x7f) {
-            case XCB_CONFIGURE_NOTIFY:
-            case XCB_MAP_NOTIFY:
-            case XCB_UNMAP_NOTIFY:
-            case XCB_CIRCULATE_NOTIFY:
-            case XCB_DESTROY_NOTIFY:
-                // Docks come and go as windows do.
-                stack = panel = true;
-                break;
-            case XCB_PROPERTY_NOTIFY: {
-                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                if (p->atom == workArea) panel = true;
-                break;
-            }
-            default:
-                break;
-            }
-            std::free(e);
-        }
-        if (stack && !stackingSoon.isActive()) stackingSoon.start();
-        if (panel && !panelsSoon.isActive()) panelsSoon.start();
-    }
 
     // The client inside a manager's frame: the window with WM_STATE.
     xcb_window_t clientOf(xcb_window_t w, int depth = 0) {
@@ -117,7 +90,9 @@ struct DesktopWatch::State {
 };
 
 DesktopWatch& DesktopWatch::shared() {
-    static DesktopWatch* const watch = new DesktopWatch;  // lives as long as the process
+    // Never destroyed: it must outlive every subscriber, and its timers and
+    // notifier cannot go after the application object at exit.
+    static DesktopWatch* const watch = new DesktopWatch;
     return *watch;
 }
 
@@ -143,24 +118,46 @@ DesktopWatch::DesktopWatch() : s_(new State) {
         t->setSingleShot(true);
         t->setInterval(kSettleMs);
     }
-    QObject::connect(&s_->stackingSoon, &QTimer::timeout, [s = s_] {
-        for (const auto& fn : s->stacking) fn();
-    });
-    QObject::connect(&s_->panelsSoon, &QTimer::timeout, [s = s_] {
-        for (const auto& fn : s->panels) fn();
-    });
+    connect(&s_->stackingSoon, &QTimer::timeout, this, &DesktopWatch::stackingChanged);
+    connect(&s_->panelsSoon, &QTimer::timeout, this, &DesktopWatch::panelsChanged);
     s_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-    QObject::connect(s_->notifier.get(), &QSocketNotifier::activated, [s = s_] { s->drain(); });
+    connect(s_->notifier.get(), &QSocketNotifier::activated, this, &DesktopWatch::drain);
     s_->restackWindow.start();
 }
 
 DesktopWatch::~DesktopWatch() {
+    // The notifier goes before the connection whose socket it watches.
+    s_->notifier.reset();
     if (s_->c) xcb_disconnect(s_->c);
     delete s_;
 }
 
-void DesktopWatch::onStacking(std::function<void()> fn) { s_->stacking.push_back(std::move(fn)); }
-void DesktopWatch::onPanels(std::function<void()> fn) { s_->panels.push_back(std::move(fn)); }
+void DesktopWatch::drain() {
+    bool stack = false, panel = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(s_->c)) {
+        switch (e->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+            // Docks come and go as windows do.
+            stack = panel = true;
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->atom == s_->workArea) panel = true;
+            break;
+        }
+        default:
+            break;
+        }
+        std::free(e);
+    }
+    if (stack && !s_->stackingSoon.isActive()) s_->stackingSoon.start();
+    if (panel && !s_->panelsSoon.isActive()) s_->panelsSoon.start();
+}
+
 
 std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
     xcb_connection_t* c = s_->c;

@@ -6,10 +6,10 @@
 // unmanaged, it stands where asked on every workspace, never focused, with no
 // frame, under X11 managers and XWayland compositors alike.
 // Everything here does nothing off X11.
+#include <QObject>
 #include <QRect>
 #include <QWindow>
 
-#include <functional>
 #include <optional>
 
 namespace pawlane::x11 {
@@ -17,14 +17,17 @@ namespace pawlane::x11 {
 // Before the first map: no window manager, no WM_TAKE_FOCUS, no input hint.
 void makeUnmanaged(QWindow* window);
 
-// Told when windows are mapped, moved or restacked, and when the panels or the
-// work area change. A second X connection of its own: its round trips never
-// hold up Qt's, and its event mask on the root is its own.
-class DesktopWatch {
+// Tells when windows are mapped, moved or restacked, and when the panels or
+// the work area change. A second X connection of its own: its round trips
+// never hold up Qt's, and its event mask on the root is its own.
+class DesktopWatch final : public QObject {
+    Q_OBJECT
 public:
+    // The one watch of the process, never destroyed. Subscribers connect with
+    // themselves as the context, so a subscription ends with its subscriber.
     static DesktopWatch& shared();
-    void onStacking(std::function<void()> fn);
-    void onPanels(std::function<void()> fn);
+    ~DesktopWatch() override;
+
     // The top edge of what bottom panels reserve over the monitor `native`
     // (device pixels, root coordinates): _NET_WORKAREA's bottom edge, or where
     // the manager publishes none, the largest bottom strut of dock windows.
@@ -36,10 +39,16 @@ public:
     // window should not be shown at all.
     Stacking keepAbove(QWindow* window, const QRect& area);
 
-    ~DesktopWatch();
+signals:
+    // Once a burst of maps, moves and restacks has settled.
+    void stackingChanged();
+    // Once a burst of changes that may move the panels or the work area has settled.
+    void panelsChanged();
 
 private:
     DesktopWatch();
+    void drain();
+
     struct State;
     State* s_;
 };

@@ -167,34 +167,38 @@ QtStripWindow::QtStripWindow()
     // the screen where something moved it anyway. Managers set a window's
     // states (full-screen) after moving it, and the root hears nothing of
     // that: look once more when the burst has settled.
-    auto* settled = new QTimer(this);
-    settled->setSingleShot(true);
-    settled->setInterval(kStackSettleMs);
-    auto keepPlace = [this] {
-        if (!windowHandle() || target_.isEmpty()) return;
-        // The strip's area in device pixels: screens keep their top-left corner.
-        const QScreen* screen = windowHandle()->screen();
-        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-        const qreal dpr = devicePixelRatioF();
-        const QRect area(origin + (target_.topLeft() - origin) * dpr, target_.size() * dpr);
-        const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area) ==
-                             x11::DesktopWatch::Stacking::UnderFullScreen;
-        if (covered != underFullScreen_) {
-            underFullScreen_ = covered;
-            applyVisibility();
-        }
-        if (isVisible() && geometry() != target_ && placeRequests_ < kPlaceRequests) {
-            ++placeRequests_;
-            setGeometry(target_);
-        }
-    };
-    connect(settled, &QTimer::timeout, this, keepPlace);
-    x11::DesktopWatch::shared().onStacking([this, keepPlace, settled] {
-        keepPlace();
-        settled->start();
-        // A window over the strip may have gone, and no exposure says where.
-        if (!exposuresSelected_) putAll();
-    });
+    stackSettled_ = new QTimer(this);
+    stackSettled_->setSingleShot(true);
+    stackSettled_->setInterval(kStackSettleMs);
+    connect(stackSettled_, &QTimer::timeout, this, &QtStripWindow::keepPlace);
+    connect(&x11::DesktopWatch::shared(), &x11::DesktopWatch::stackingChanged, this,
+            &QtStripWindow::onStackingChanged);
+}
+
+void QtStripWindow::onStackingChanged() {
+    keepPlace();
+    stackSettled_->start();
+    // A window over the strip may have gone, and no exposure says where.
+    if (!exposuresSelected_) putAll();
+}
+
+void QtStripWindow::keepPlace() {
+    if (!windowHandle() || target_.isEmpty()) return;
+    // The strip's area in device pixels: screens keep their top-left corner.
+    const QScreen* screen = windowHandle()->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const qreal dpr = devicePixelRatioF();
+    const QRect area(origin + (target_.topLeft() - origin) * dpr, target_.size() * dpr);
+    const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area) ==
+                         x11::DesktopWatch::Stacking::UnderFullScreen;
+    if (covered != underFullScreen_) {
+        underFullScreen_ = covered;
+        applyVisibility();
+    }
+    if (isVisible() && geometry() != target_ && placeRequests_ < kPlaceRequests) {
+        ++placeRequests_;
+        setGeometry(target_);
+    }
 }
 
 PointF QtStripWindow::fromScreen(PointF p) const {

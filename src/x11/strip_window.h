@@ -23,6 +23,8 @@
 #include "x11/window_painter.h"
 #include "platform/strip_host.h"
 
+class QTimer;
+
 namespace pawlane {
 
 class QtStripWindow final : public QWidget, public StripHost {
@@ -109,6 +111,11 @@ private:
     void applyVisibilityNow();
     void applyInputFlag();
     void syncFrameInputSoon();
+    // Windows around were mapped, moved or restacked.
+    void onStackingChanged();
+    // Above the topmost ordinary window, out of a full-screen one's way, and
+    // where asked on the screen.
+    void keepPlace();
 
     RootLayer root_;
     PaintCaches caches_;
@@ -124,6 +131,8 @@ private:
     QRect target_;
     int placeRequests_ = 0;
     bool underFullScreen_ = false;
+    // Runs keepPlace() once more when a burst of changes has settled.
+    QTimer* stackSettled_ = nullptr;
     // The strip in points, as laid out: the window's size as asked for.
     QRect surface_;
     qreal dpr_ = 1;
