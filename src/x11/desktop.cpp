@@ -96,7 +96,7 @@ DesktopWatch& DesktopWatch::shared() {
     return *watch;
 }
 
-DesktopWatch::DesktopWatch() : s_(new State) {
+DesktopWatch::DesktopWatch() : s_(std::make_unique<State>()) {
     if (!connection()) return;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -129,7 +129,6 @@ DesktopWatch::~DesktopWatch() {
     // The notifier goes before the connection whose socket it watches.
     s_->notifier.reset();
     if (s_->c) xcb_disconnect(s_->c);
-    delete s_;
 }
 
 void DesktopWatch::drain() {

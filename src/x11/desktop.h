@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QWindow>
 
+#include <memory>
 #include <optional>
 
 namespace pawlane::x11 {
@@ -50,7 +51,7 @@ private:
     void drain();
 
     struct State;
-    State* s_;
+    std::unique_ptr<State> s_;
 };
 
 }  // namespace pawlane::x11

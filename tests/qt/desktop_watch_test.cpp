@@ -1,11 +1,13 @@
 // The desktop watch and who hears it: a subscription ends with its
-// subscriber. On X11 the signals come from the root's events; here they
+// subscriber, and the one watch of the process cannot be copied away from
+// under its users. On X11 the signals come from the root's events; here they
 // are sent by hand, the way the watch sends them.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include <memory>
+#include <type_traits>
 
 #include "x11/desktop.h"
 #include "x11/screens.h"
@@ -14,6 +16,10 @@
 
 namespace pawlane {
 namespace {
+
+// A copy would own the same connection and state and free them on its way out.
+static_assert(!std::is_copy_constructible_v<x11::DesktopWatch>);
+static_assert(!std::is_copy_assignable_v<x11::DesktopWatch>);
 
 void tellEverything() {
     emit x11::DesktopWatch::shared().stackingChanged();
@@ -35,6 +41,16 @@ TEST(DesktopWatchTest, SubscribersThatAreGoneHearNothing) {
     { QtStripWindow strip; }
     tellEverything();
     EXPECT_EQ(told, 1);
+}
+
+TEST(DesktopWatchTest, OneWatchOutlivesItsUsers) {
+    testApp();
+    x11::DesktopWatch& watch = x11::DesktopWatch::shared();
+    { QtScreens screens; }
+    EXPECT_EQ(&x11::DesktopWatch::shared(), &watch);
+    // Off X11 nothing is reserved and nothing needs restacking.
+    EXPECT_FALSE(watch.bottomPanelTop(QRect(0, 0, 800, 600)));
+    EXPECT_EQ(watch.keepAbove(nullptr, QRect(0, 0, 800, 60)), x11::DesktopWatch::Stacking::Above);
 }
 
 }  // namespace
