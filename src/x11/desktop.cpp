@@ -34,11 +34,6 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_at
     return out;
 }
 
-xcb_atom_t internOn(xcb_connection_t* c, const char* name) {
-    auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 }  // namespace
 
 void makeUnmanaged(QWindow* window) {
@@ -48,13 +43,14 @@ void makeUnmanaged(QWindow* window) {
     const std::uint32_t overrideRedirect = 1;
     xcb_change_window_attributes(c, id, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
     // Qt always lists WM_TAKE_FOCUS; a manager that honours it focuses the strip on a click.
-    const xcb_atom_t protocols[] = {atom("WM_DELETE_WINDOW")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
+    const Atoms& a = atoms();
+    const xcb_atom_t protocols[] = {a.wmDeleteWindow};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.wmProtocols, XCB_ATOM_ATOM, 32, 1, protocols);
     // XWayland compositors' managers decide focus for unmanaged windows by type:
     // a notification is never given the keyboard.
-    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
-    xcb_delete_property(c, id, atom("WM_TRANSIENT_FOR"));
+    const xcb_atom_t type = a.netWmWindowTypeNotification;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.netWmWindowType, XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_delete_property(c, id, a.wmTransientFor);
     xcb_flush(c);
 }
 
@@ -65,12 +61,12 @@ struct DesktopWatch::State {
     QTimer stackingSoon, panelsSoon;
     QElapsedTimer restackWindow;
     int restacks = 0;
-    xcb_atom_t workArea = XCB_ATOM_NONE, strutPartial = XCB_ATOM_NONE, strut = XCB_ATOM_NONE,
-               wmState = XCB_ATOM_NONE, netState = XCB_ATOM_NONE, fullScreen = XCB_ATOM_NONE;
+    // Asked on this connection: it may be another server's than Qt's.
+    Atoms atoms{};
 
     // The client inside a manager's frame: the window with WM_STATE.
     xcb_window_t clientOf(xcb_window_t w, int depth = 0) {
-        auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 0), nullptr));
+        auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, w, atoms.wmState, XCB_ATOM_ANY, 0, 0), nullptr));
         if (reply && reply->type != XCB_NONE) return w;
         if (depth >= 2) return XCB_NONE;
         auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
@@ -84,8 +80,8 @@ struct DesktopWatch::State {
     bool isFullScreen(xcb_window_t frame) {
         const xcb_window_t client = clientOf(frame);
         if (client == XCB_NONE) return false;
-        const auto states = cardinals(c, client, netState, XCB_ATOM_ATOM);
-        return std::find(states.begin(), states.end(), fullScreen) != states.end();
+        const auto states = cardinals(c, client, atoms.netWmState, XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), atoms.netWmStateFullscreen) != states.end();
     }
 };
 
@@ -107,12 +103,7 @@ DesktopWatch::DesktopWatch() : s_(std::make_unique<State>()) {
     s_->root = rootWindow();
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, s_->root, XCB_CW_EVENT_MASK, &mask);
-    s_->workArea = internOn(c, "_NET_WORKAREA");
-    s_->strutPartial = internOn(c, "_NET_WM_STRUT_PARTIAL");
-    s_->strut = internOn(c, "_NET_WM_STRUT");
-    s_->wmState = internOn(c, "WM_STATE");
-    s_->netState = internOn(c, "_NET_WM_STATE");
-    s_->fullScreen = internOn(c, "_NET_WM_STATE_FULLSCREEN");
+    s_->atoms = internAtoms(c);
     xcb_flush(c);
     for (QTimer* t : {&s_->stackingSoon, &s_->panelsSoon}) {
         t->setSingleShot(true);
@@ -145,7 +136,7 @@ void DesktopWatch::drain() {
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-            if (p->atom == s_->workArea) panel = true;
+            if (p->atom == s_->atoms.netWorkarea) panel = true;
             break;
         }
         default:
@@ -163,7 +154,7 @@ std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
     if (!c) return std::nullopt;
     const int bottom = native.y() + native.height();
     // Four cardinals per desktop; the first desktop's will do (panels span them all).
-    const auto area = cardinals(c, s_->root, s_->workArea, XCB_ATOM_CARDINAL, 4);
+    const auto area = cardinals(c, s_->root, s_->atoms.netWorkarea, XCB_ATOM_CARDINAL, 4);
     if (area.size() == 4) {
         const int areaBottom = int(area[1] + area[3]);
         if (areaBottom > native.y() && areaBottom < bottom) return areaBottom;
@@ -175,9 +166,9 @@ std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
     const int rootHeight = rootGeometry->height;
     std::optional<int> top;
     auto consider = [&](xcb_window_t w) {
-        auto struts = cardinals(c, w, s_->strutPartial, XCB_ATOM_CARDINAL, 12);
+        auto struts = cardinals(c, w, s_->atoms.netWmStrutPartial, XCB_ATOM_CARDINAL, 12);
         if (struts.size() < 12) {
-            struts = cardinals(c, w, s_->strut, XCB_ATOM_CARDINAL, 4);
+            struts = cardinals(c, w, s_->atoms.netWmStrut, XCB_ATOM_CARDINAL, 4);
             if (struts.size() < 4) return false;
             // The old form spans the whole bottom edge.
             struts.resize(12, 0);

@@ -183,12 +183,12 @@ void keepExactSize(QWindow* window, QSize devicePixels) {
 SelectionWatch::SelectionWatch(const char* prefix) : name_(prefix + std::to_string(screenNumber())) {
     xcb_connection_t* c = connection();
     if (!c) return;
+    // Asked once; hasOwner() needs it even where no events can follow it.
+    selection_ = atom(name_);
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (!ext || !ext->present) return;
+    if (!ext || !ext->present || selection_ == XCB_ATOM_NONE) return;
     // Every client states the version it speaks before its first request.
     owned(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    selection_ = atom(name_.c_str());
-    if (selection_ == XCB_ATOM_NONE) return;
     firstEvent_ = ext->first_event;
     xcb_xfixes_select_selection_input(c, rootWindow(), selection_,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
@@ -197,7 +197,7 @@ SelectionWatch::SelectionWatch(const char* prefix) : name_(prefix + std::to_stri
     xcb_flush(c);
 }
 
-bool SelectionWatch::hasOwner() const { return connection() && selectionOwner(name_) != XCB_NONE; }
+bool SelectionWatch::hasOwner() const { return selectionOwner(selection_) != XCB_NONE; }
 
 std::optional<bool> SelectionWatch::changeIn(const void* xcbEvent) const {
     if (firstEvent_ < 0) return std::nullopt;
