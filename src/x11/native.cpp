@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 
-#include <string>
-
 #include <xcb/xcbext.h>
 
 #include "x11/connection.h"
@@ -11,19 +9,6 @@
 namespace pawlane::x11 {
 
 bool available() { return connection() != nullptr; }
-
-void markStickyAboveUnlisted(QWindow* window) {
-    xcb_connection_t* c = connection();
-    if (!c || !window) return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const std::uint32_t allDesktops = 0xFFFFFFFF;
-    const Atoms& a = atoms();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.netWmDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-    const xcb_atom_t states[] = {a.netWmStateSticky, a.netWmStateSkipTaskbar, a.netWmStateSkipPager, a.netWmStateAbove};
-    // Qt adds its own states to this list when it maps the window.
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.netWmState, XCB_ATOM_ATOM, 32, 4, states);
-    xcb_flush(c);
-}
 
 bool isExposeOf(const void* xcbEvent, QWindow* window, QRect* area, bool* more) {
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "x11/desktop.h"
+#include "x11/desktop_watch.h"
 
 namespace pawlane {
 namespace {

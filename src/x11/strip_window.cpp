@@ -15,7 +15,7 @@
 
 #include "canvas/layer_painter.h"
 #include "x11/screens.h"
-#include "x11/desktop.h"
+#include "x11/desktop_watch.h"
 #include "x11/native.h"
 
 namespace pawlane {
@@ -252,11 +252,10 @@ void QtStripWindow::applyInputRegion(bool force) {
     const QRegion strip = composited_ ? hitRegion_ : QRegion();
     if (force || stripInputSent_ != strip) {
         stripInputSent_ = strip;
-        x11::setInputShape(id, strip);
         // Some window managers (openbox) keep their frame taking every click
         // however the client shapes its input.
-        if (placement_ && placement_->topLevel != id)
-            x11::setInputShape(placement_->topLevel, strip, placement_->offsetInTopLevel);
+        for (const auto& [window, offset] : placement_.value_or(x11::Placement{}).targets(id))
+            x11::setInputShape(window, strip, offset);
     }
     if (catcher_) {
         catcher_->setRegion(composited_ ? QRegion() : hitRegion_);
@@ -267,9 +266,9 @@ void QtStripWindow::applyInputRegion(bool force) {
 void QtStripWindow::resyncPlacement() {
     lastPlacementCheck_.restart();
     if (!shaped_ || !isVisible()) return;
-    x11::keepExactSize(windowHandle(), buffer_.size());
-    placement_ = x11::placementOf(windowHandle());
     const auto id = static_cast<xcb_window_t>(winId());
+    x11::keepExactSize(id, buffer_.size());
+    placement_ = x11::placementOf(id);
     if (placement_ && placement_->topLevel != id) {
         // A frame around a translucent window is black underneath (openbox):
         // where the shape grows, that black showed until our pixels got there.
@@ -719,8 +718,8 @@ void QtStripWindow::applyVisibilityNow() {
     if (visible) {
         // Qt shows the window once the server says it is exposed.
         setExposuresSelected(true);
-        x11::markStickyAboveUnlisted(windowHandle());
-        x11::makeUnmanaged(windowHandle());
+        x11::markStickyAboveUnlisted(static_cast<xcb_window_t>(winId()));
+        x11::makeUnmanaged(static_cast<xcb_window_t>(winId()));
         show();
         // Where it was asked to stand for now, and again once the manager has framed it.
         if (shaped_)

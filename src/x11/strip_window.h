@@ -19,7 +19,9 @@
 #include "canvas/layer_painter.h"
 #include "x11/click_catcher.h"
 #include "x11/native.h"
+#include "x11/selection_watch.h"
 #include "x11/shapes.h"
+#include "x11/window.h"
 #include "x11/window_painter.h"
 #include "platform/strip_host.h"
 

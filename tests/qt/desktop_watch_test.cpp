@@ -9,7 +9,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "x11/desktop.h"
+#include "x11/desktop_watch.h"
 #include "x11/screens.h"
 #include "x11/strip_window.h"
 #include "qt_app.h"

@@ -1,11 +1,7 @@
 #pragma once
-// The strip as an unmanaged (override-redirect) X window, and what that makes
-// the program's own job: staying above ordinary windows but below a
-// full-screen one, and finding the bottom panel. Window managers differ too
-// much in how they place, stack, focus and flag a managed window of any type;
-// unmanaged, it stands where asked on every workspace, never focused, with no
-// frame, under X11 managers and XWayland compositors alike.
-// Everything here does nothing off X11.
+// What an unmanaged window must do for itself that a manager would have done:
+// stay above ordinary windows but below a full-screen one, and keep clear of
+// the bottom panel. Everything here does nothing off X11.
 #include <QObject>
 #include <QRect>
 #include <QWindow>
@@ -14,9 +10,6 @@
 #include <optional>
 
 namespace pawlane::x11 {
-
-// Before the first map: no window manager, no WM_TAKE_FOCUS, no input hint.
-void makeUnmanaged(QWindow* window);
 
 // Tells when windows are mapped, moved or restacked, and when the panels or
 // the work area change. A second X connection of its own: its round trips

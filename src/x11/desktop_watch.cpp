@@ -1,4 +1,4 @@
-#include "x11/desktop.h"
+#include "x11/desktop_watch.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -36,24 +35,6 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_at
 
 }  // namespace
 
-void makeUnmanaged(QWindow* window) {
-    xcb_connection_t* c = connection();
-    if (!c || !window) return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const std::uint32_t overrideRedirect = 1;
-    xcb_change_window_attributes(c, id, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-    // Qt always lists WM_TAKE_FOCUS; a manager that honours it focuses the strip on a click.
-    const Atoms& a = atoms();
-    const xcb_atom_t protocols[] = {a.wmDeleteWindow};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.wmProtocols, XCB_ATOM_ATOM, 32, 1, protocols);
-    // XWayland compositors' managers decide focus for unmanaged windows by type:
-    // a notification is never given the keyboard.
-    const xcb_atom_t type = a.netWmWindowTypeNotification;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, a.netWmWindowType, XCB_ATOM_ATOM, 32, 1, &type);
-    xcb_delete_property(c, id, a.wmTransientFor);
-    xcb_flush(c);
-}
-
 struct DesktopWatch::State {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
@@ -61,7 +42,7 @@ struct DesktopWatch::State {
     QTimer stackingSoon, panelsSoon;
     QElapsedTimer restackWindow;
     int restacks = 0;
-    // Asked on this connection: it may be another server's than Qt's.
+    // Asked on this connection, so that no round trip of the watch falls on Qt's.
     Atoms atoms{};
 
     // The client inside a manager's frame: the window with WM_STATE.
