@@ -185,7 +185,8 @@ TEST_F(DbusMenuExportTest, EveryPickLandsAfterAnyNumberOfRebuilds) {
 
     // The checked row changed id; a host still holding the old id reaches the same row.
     const int staleCalm = modeRow("Calm");  // unchecked now
-    const auto* sleepy = child(*child(root(), "Mode"), "Sleepy");
+    const DbusMenuLayoutItem tree = root();
+    const auto* sleepy = child(*child(tree, "Mode"), "Sleepy");
     EXPECT_EQ(sleepy->properties.value("toggle-state").toInt(), 1);
     EXPECT_FALSE(child(*child(root(), "Mode"), "Playful")->properties.contains("toggle-type"));
     exported.activate(modeRow("Playful"));
