@@ -194,97 +194,89 @@ bool DbusMenuExport::activate(int id) {
 QString DbusMenuExport::introspect(const QString&) const { return QString::fromLatin1(kIntrospection) + QString::fromLatin1(kPropertiesIntrospection); }
 
 bool DbusMenuExport::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-    const QString member = message.member();
-    const QVariantList args = message.arguments();
-    auto reply = [&](const QVariantList& out) {
-        connection.send(message.createReply(out));
-        return true;
-    };
-    auto badArgs = [&] {
-        connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("bad arguments")));
-        return true;
-    };
+    return sendAnswer(answer(message), connection);
+}
 
-    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-        const QVariantMap all{{QStringLiteral("Version"), uint(3)},
-                              {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
-                              {QStringLiteral("Status"), QStringLiteral("normal")},
-                              {QStringLiteral("IconThemePath"), QStringList()}};
-        if (member == QLatin1String("GetAll")) return reply({QVariant::fromValue(all)});
-        if (member == QLatin1String("Get") && args.size() == 2 && all.contains(args[1].toString()))
-            return reply({QVariant::fromValue(QDBusVariant(all.value(args[1].toString())))});
-        connection.send(message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no such property")));
-        return true;
-    }
-    if (!message.interface().isEmpty() && message.interface() != QLatin1String(INTERFACE)) return false;
+std::optional<DbusAnswer> DbusMenuExport::answer(const QDBusMessage& call) {
+    if (isPropertiesCall(call))
+        return answerProperties(call, {{QStringLiteral("Version"), uint(3)},
+                                       {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
+                                       {QStringLiteral("Status"), QStringLiteral("normal")},
+                                       {QStringLiteral("IconThemePath"), QStringList()}});
+    static constexpr DbusMethod<DbusMenuExport> kMethods[] = {
+        {"GetLayout", "iias", &DbusMenuExport::onGetLayout},
+        {"GetGroupProperties", "aias", &DbusMenuExport::onGetGroupProperties},
+        {"GetProperty", "is", &DbusMenuExport::onGetProperty},
+        {"Event", "isvu", &DbusMenuExport::onEvent},
+        {"EventGroup", "a(isvu)", &DbusMenuExport::onEventGroup},
+        {"AboutToShow", "i", &DbusMenuExport::onAboutToShow},
+        {"AboutToShowGroup", "ai", &DbusMenuExport::onAboutToShowGroup},
+    };
+    return answerCall(*this, call, QString::fromLatin1(INTERFACE), std::span(kMethods));
+}
 
-    if (member == QLatin1String("GetLayout")) {
-        if (args.size() != 3) return badArgs();
-        DbusMenuLayoutItem tree = layout(args[0].toInt(), args[1].toInt());
-        const QStringList names = args[2].toStringList();
-        std::function<void(DbusMenuLayoutItem&)> keep = [&](DbusMenuLayoutItem& i) {
-            i.properties = filtered(i.properties, names);
-            for (auto& c : i.children) keep(c);
-        };
-        keep(tree);
-        return reply({revision_, QVariant::fromValue(tree)});
-    }
-    if (member == QLatin1String("GetGroupProperties")) {
-        if (args.size() != 2) return badArgs();
-        const auto ids = qdbus_cast<QList<int>>(args[0]);
-        const QStringList names = args[1].toStringList();
-        QList<DbusMenuItemProperties> out;
-        for (int id : ids) {
-            if (id == 0) {
-                out.append({0, filtered(layout(0, 0).properties, names)});
-            } else if (const MenuEntry* entry = find(id)) {
-                out.append({id, filtered(properties(*entry), names)});
-            }
+DbusAnswer DbusMenuExport::onGetLayout(const QDBusMessage& call) {
+    const QVariantList args = call.arguments();
+    DbusMenuLayoutItem tree = layout(args[0].toInt(), args[1].toInt());
+    const QStringList names = args[2].toStringList();
+    std::function<void(DbusMenuLayoutItem&)> keep = [&](DbusMenuLayoutItem& i) {
+        i.properties = filtered(i.properties, names);
+        for (auto& c : i.children) keep(c);
+    };
+    keep(tree);
+    return {call.createReply({revision_, QVariant::fromValue(tree)}), {}};
+}
+
+DbusAnswer DbusMenuExport::onGetGroupProperties(const QDBusMessage& call) {
+    const auto ids = qdbus_cast<QList<int>>(call.arguments()[0]);
+    const QStringList names = call.arguments()[1].toStringList();
+    QList<DbusMenuItemProperties> out;
+    for (int id : ids) {
+        if (id == 0) {
+            out.append({0, filtered(layout(0, 0).properties, names)});
+        } else if (const MenuEntry* entry = find(id)) {
+            out.append({id, filtered(properties(*entry), names)});
         }
-        return reply({QVariant::fromValue(out)});
     }
-    if (member == QLatin1String("GetProperty")) {
-        if (args.size() != 2) return badArgs();
-        const int id = args[0].toInt();
-        const MenuEntry* entry = find(id);
-        if (id != 0 && !entry) {
-            connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such row")));
-            return true;
-        }
-        const QVariantMap p = entry ? properties(*entry) : layout(0, 0).properties;
-        return reply({QVariant::fromValue(QDBusVariant(p.value(args[1].toString(), QString())))});
+    return {call.createReply({QVariant::fromValue(out)}), {}};
+}
+
+DbusAnswer DbusMenuExport::onGetProperty(const QDBusMessage& call) {
+    const int id = call.arguments()[0].toInt();
+    const MenuEntry* entry = find(id);
+    if (id != 0 && !entry) return {call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such row")), {}};
+    const QVariantMap p = entry ? properties(*entry) : layout(0, 0).properties;
+    return {call.createReply({QVariant::fromValue(QDBusVariant(p.value(call.arguments()[1].toString(), QString())))}),
+            {}};
+}
+
+DbusAnswer DbusMenuExport::onEvent(const QDBusMessage& call) {
+    const int id = call.arguments()[0].toInt();
+    if (call.arguments()[1].toString() != QLatin1String("clicked")) return {call.createReply(), {}};
+    return {call.createReply(), [this, id] { activate(id); }};
+}
+
+DbusAnswer DbusMenuExport::onEventGroup(const QDBusMessage& call) {
+    const auto events = qdbus_cast<QList<DbusMenuEvent>>(call.arguments()[0]);
+    QList<int> errors, clicked;
+    for (const DbusMenuEvent& e : events) {
+        if (e.id != 0 && !find(e.id)) errors.append(e.id);
+        else if (e.eventId == QLatin1String("clicked")) clicked.append(e.id);
     }
-    if (member == QLatin1String("Event")) {
-        if (args.size() < 2) return badArgs();
-        const int id = args[0].toInt();
-        const bool clicked = args[1].toString() == QLatin1String("clicked");
-        reply({});
-        if (clicked) activate(id);
-        return true;
-    }
-    if (member == QLatin1String("EventGroup")) {
-        if (args.size() != 1) return badArgs();
-        const auto events = qdbus_cast<QList<DbusMenuEvent>>(args[0]);
-        QList<int> errors, clicked;
-        for (const DbusMenuEvent& e : events) {
-            if (e.id != 0 && !find(e.id)) errors.append(e.id);
-            else if (e.eventId == QLatin1String("clicked")) clicked.append(e.id);
-        }
-        reply({QVariant::fromValue(errors)});
-        // Only the first: the command rebuilds the menu, and the rows the
-        // others named may mean something else after it.
-        if (!clicked.isEmpty()) activate(clicked.front());
-        return true;
-    }
-    if (member == QLatin1String("AboutToShow")) return reply({false});
-    if (member == QLatin1String("AboutToShowGroup")) {
-        if (args.size() != 1) return badArgs();
-        QList<int> errors;
-        for (int id : qdbus_cast<QList<int>>(args[0]))
-            if (id != 0 && !find(id)) errors.append(id);
-        return reply({QVariant::fromValue(QList<int>()), QVariant::fromValue(errors)});
-    }
-    return false;
+    DbusAnswer out{call.createReply({QVariant::fromValue(errors)}), {}};
+    // Only the first: the command rebuilds the menu, and the rows the
+    // others named may mean something else after it.
+    if (!clicked.isEmpty()) out.then = [this, id = clicked.front()] { activate(id); };
+    return out;
+}
+
+DbusAnswer DbusMenuExport::onAboutToShow(const QDBusMessage& call) { return {call.createReply(QVariantList{false}), {}}; }
+
+DbusAnswer DbusMenuExport::onAboutToShowGroup(const QDBusMessage& call) {
+    QList<int> errors;
+    for (int id : qdbus_cast<QList<int>>(call.arguments()[0]))
+        if (id != 0 && !find(id)) errors.append(id);
+    return {call.createReply({QVariant::fromValue(QList<int>()), QVariant::fromValue(errors)}), {}};
 }
 
 }  // namespace pawlane

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "menu/menu_tree.h"
+#include "tray/dbus_methods.h"
 #include "tray/dbus_tray_types.h"
 
 namespace pawlane {
@@ -43,10 +44,21 @@ public:
     // Runs the command of the row `id`; false when there is none to run.
     bool activate(int id);
 
+    // The answer to a call on the exported object; nothing when the
+    // connection answers it (introspection).
+    std::optional<DbusAnswer> answer(const QDBusMessage& call);
+
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    DbusAnswer onGetLayout(const QDBusMessage& call);
+    DbusAnswer onGetGroupProperties(const QDBusMessage& call);
+    DbusAnswer onGetProperty(const QDBusMessage& call);
+    DbusAnswer onEvent(const QDBusMessage& call);
+    DbusAnswer onEventGroup(const QDBusMessage& call);
+    DbusAnswer onAboutToShow(const QDBusMessage& call);
+    DbusAnswer onAboutToShowGroup(const QDBusMessage& call);
     const MenuEntry* find(int id, std::vector<int>* path = nullptr) const;
     DbusMenuLayoutItem item(const MenuEntry& entry, std::vector<int>& path, int depth) const;
     QVariantMap properties(const MenuEntry& entry) const;

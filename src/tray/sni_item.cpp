@@ -58,24 +58,7 @@ public:
     QString introspect(const QString&) const override { return QString::fromLatin1(kItemIntrospection) + QString::fromLatin1(kPropertiesIntrospection); }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        const QVariantList args = message.arguments();
-        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-            const QVariantMap all = item_.itemProperties();
-            if (message.member() == QLatin1String("GetAll")) {
-                connection.send(message.createReply(QVariantList{QVariant::fromValue(all)}));
-            } else if (message.member() == QLatin1String("Get") && args.size() == 2 &&
-                       all.contains(args[1].toString())) {
-                connection.send(
-                    message.createReply(QVariantList{QVariant::fromValue(QDBusVariant(all.value(args[1].toString())))}));
-            } else {
-                connection.send(message.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no such property")));
-            }
-            return true;
-        }
-        if (!message.interface().isEmpty() && message.interface() != kItemInterface) return false;
-        connection.send(message.createReply());
-        item_.itemCalled(message.member(), args);
-        return true;
+        return sendAnswer(item_.answer(message), connection);
     }
 
 private:
@@ -229,11 +212,25 @@ QVariantMap SniItem::itemProperties() const {
             {QStringLiteral("ToolTip"), QVariant::fromValue(tip)}};
 }
 
-void SniItem::itemCalled(const QString& member, const QVariantList& args) {
-    if (member == QLatin1String("Activate") || member == QLatin1String("ContextMenu")) {
-        const QPoint at = args.size() >= 2 ? QPoint(args[0].toInt(), args[1].toInt()) : QPoint();
-        if (callbacks_.activate) callbacks_.activate(at);
-    }
+std::optional<DbusAnswer> SniItem::answer(const QDBusMessage& call) {
+    if (isPropertiesCall(call)) return answerProperties(call, itemProperties());
+    static constexpr DbusMethod<SniItem> kMethods[] = {
+        {"ContextMenu", "ii", &SniItem::onActivate},
+        {"Activate", "ii", &SniItem::onActivate},
+        {"SecondaryActivate", "ii", &SniItem::onIgnored},
+        {"Scroll", "is", &SniItem::onIgnored},
+        {"ProvideXdgActivationToken", "s", &SniItem::onIgnored},
+    };
+    return answerCall(*this, call, kItemInterface, std::span(kMethods));
 }
+
+DbusAnswer SniItem::onActivate(const QDBusMessage& call) {
+    const QPoint at(call.arguments()[0].toInt(), call.arguments()[1].toInt());
+    return {call.createReply(), [this, at] {
+                if (callbacks_.activate) callbacks_.activate(at);
+            }};
+}
+
+DbusAnswer SniItem::onIgnored(const QDBusMessage& call) { return {call.createReply(), {}}; }
 
 }  // namespace pawlane

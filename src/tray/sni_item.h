@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "menu/menu_tree.h"
+#include "tray/dbus_methods.h"
 #include "tray/dbus_tray_types.h"
 
 class QDBusServiceWatcher;
@@ -46,14 +47,19 @@ public:
     bool settled() const { return pending_ == 0; }
     QString serviceName() const { return service_; }
 
-    // Answers the item's own interface (the object at ITEM_PATH).
-    QVariantMap itemProperties() const;
-    void itemCalled(const QString& member, const QVariantList& args);
+    // The answer to a call on the item's object (at ITEM_PATH); nothing when
+    // the connection answers it (introspection).
+    std::optional<DbusAnswer> answer(const QDBusMessage& call);
 
 private slots:
     void onHostsChanged();
 
 private:
+    QVariantMap itemProperties() const;
+    // Activate and ContextMenu: both open the menu at the point given.
+    DbusAnswer onActivate(const QDBusMessage& call);
+    // Answered, with nothing to do.
+    DbusAnswer onIgnored(const QDBusMessage& call);
     void watcherAppeared();
     void askForHost();
     QDBusMessage hostQuestion() const;

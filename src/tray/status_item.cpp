@@ -18,7 +18,7 @@
 #include "x11/screens.h"
 #include "tray/sni_item.h"
 #include "x11/native.h"
-#include "x11/shapes.h"
+#include "x11/selection_watch.h"
 #include "sprites/icon_halo.h"
 #include "sprites/icons.h"
 

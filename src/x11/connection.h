@@ -23,9 +23,24 @@ xcb_connection_t* connection();
 int screenNumber();
 // That screen's root window.
 xcb_window_t rootWindow();
-// XCB_ATOM_NONE when the server does not answer.
-xcb_atom_t atom(const char* name);
+// The atoms this program speaks. Each is XCB_ATOM_NONE where the server did
+// not answer, and all are off X11.
+struct Atoms {
+    xcb_atom_t wmProtocols, wmDeleteWindow, wmTransientFor, wmState;
+    xcb_atom_t netWmWindowType, netWmWindowTypeNotification, netWmDesktop;
+    xcb_atom_t netWmState, netWmStateSticky, netWmStateSkipTaskbar, netWmStateSkipPager, netWmStateAbove,
+        netWmStateFullscreen;
+    xcb_atom_t netWorkarea, netWmStrutPartial, netWmStrut;
+    // The system tray of our screen (its selection) and the colours it asks icons to use.
+    xcb_atom_t netSystemTray, netSystemTrayColors;
+};
+// Asked on `c` all at once: one round trip for the lot.
+Atoms internAtoms(xcb_connection_t* c);
+// Qt's connection's atoms, asked for on first use.
+const Atoms& atoms();
+// One atom more, for a name only known at run time; XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t atom(const std::string& name);
 // XCB_NONE when nobody owns it.
-xcb_window_t selectionOwner(const std::string& selection);
+xcb_window_t selectionOwner(xcb_atom_t selection);
 
 }  // namespace pawlane::x11

@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 
-#include <string>
-
 #include <xcb/xcbext.h>
 
 #include "x11/connection.h"
@@ -11,20 +9,6 @@
 namespace pawlane::x11 {
 
 bool available() { return connection() != nullptr; }
-
-void markStickyAboveUnlisted(QWindow* window) {
-    xcb_connection_t* c = connection();
-    if (!c || !window) return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const std::uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
-    const xcb_atom_t states[] = {atom("_NET_WM_STATE_STICKY"), atom("_NET_WM_STATE_SKIP_TASKBAR"),
-                                 atom("_NET_WM_STATE_SKIP_PAGER"), atom("_NET_WM_STATE_ABOVE")};
-    // Qt adds its own states to this list when it maps the window.
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 4, states);
-    xcb_flush(c);
-}
 
 bool isExposeOf(const void* xcbEvent, QWindow* window, QRect* area, bool* more) {
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
@@ -110,10 +94,10 @@ std::optional<QPoint> PointerPoller::latest() {
 std::optional<QColor> trayForeground() {
     xcb_connection_t* c = connection();
     if (!c) return std::nullopt;
-    const xcb_window_t tray = selectionOwner("_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber()));
+    const xcb_window_t tray = selectionOwner(atoms().netSystemTray);
     if (tray == XCB_NONE) return std::nullopt;
     auto reply = owned(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, tray, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 0, 12), nullptr));
+        c, xcb_get_property(c, 0, tray, atoms().netSystemTrayColors, XCB_ATOM_CARDINAL, 0, 12), nullptr));
     // Twelve cardinals: foreground, error, warning, success as 16-bit r, g, b.
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < int(3 * sizeof(std::uint32_t)))
         return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 // The few X11 window-manager conversations Qt has no API for, spoken over Qt's
 // own xcb connection. Every call does nothing (or answers "no") when the
-// application does not run on X11. Painting is in x11/window_painter.h.
+// application does not run on X11. Painting is in x11/window_painter.h, what
+// we do to our own top-level window in x11/window.h.
 #include <QColor>
 #include <QPoint>
 #include <QWindow>
@@ -13,10 +14,6 @@
 namespace pawlane::x11 {
 
 bool available();
-// On every workspace, skipped by taskbars and pagers, above normal windows.
-// Window managers drop these states when a window is withdrawn, so this is
-// called before every map.
-void markStickyAboveUnlisted(QWindow* window);
 // An X Expose event for `window`: its area in device pixels, and whether more follow.
 bool isExposeOf(const void* xcbEvent, QWindow* window, QRect* area, bool* more);
 // The pointer's position in Qt's global coordinates without waiting on a round

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "x11/desktop.h"
+#include "x11/desktop_watch.h"
 
 namespace pawlane {
 namespace {
@@ -58,11 +58,11 @@ QtScreens::QtScreens() {
     });
     connect(app, &QGuiApplication::screenRemoved, this, [this] { changed(); });
     connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { changed(); });
-    // Panels that come and go, or a work area that changes, without the
-    // screen's geometry changing: only a different answer is news.
-    x11::DesktopWatch::shared().onPanels([this] {
-        if (!same(primary(), lastPrimary_)) changed();
-    });
+    connect(&x11::DesktopWatch::shared(), &x11::DesktopWatch::panelsChanged, this, &QtScreens::panelsMayHaveMoved);
+}
+
+void QtScreens::panelsMayHaveMoved() {
+    if (!same(primary(), lastPrimary_)) changed();
 }
 
 void QtScreens::watch(QScreen* screen) {

@@ -33,6 +33,9 @@ public:
 private:
     void watch(QScreen* screen);
     void changed();
+    // Panels that come and go, or a work area that changes, without the
+    // screen's geometry changing: only a different answer is news.
+    void panelsMayHaveMoved();
 
     std::vector<std::function<void()>> observers_;
     bool pending_ = false;

@@ -1,10 +1,7 @@
 #include "x11/shapes.h"
 
 #include <xcb/shape.h>
-#include <xcb/xfixes.h>
 
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "x11/connection.h"
@@ -123,92 +120,5 @@ void clearBoundingShape(xcb_window_t window) {
 void setInputShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset) {
     setShape(XCB_SHAPE_SK_INPUT, window, devicePixels, offset);
 }
-
-std::optional<Placement> placementOf(QWindow* window) {
-    xcb_connection_t* c = connection();
-    if (!c || !window) return std::nullopt;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_window_t root = rootWindow();
-    Placement p;
-    p.topLevel = id;
-    // Up through the manager's frames (some nest two deep) to a child of the root.
-    for (int depth = 0; depth < 8; ++depth) {
-        auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, p.topLevel), nullptr));
-        if (!tree) return std::nullopt;
-        if (tree->parent == root || tree->parent == XCB_NONE) break;
-        p.topLevel = tree->parent;
-    }
-    auto inTop = owned(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, p.topLevel, 0, 0), nullptr));
-    auto onRoot = owned(xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr));
-    if (!inTop || !onRoot) return std::nullopt;
-    p.offsetInTopLevel = QPoint(inTop->dst_x, inTop->dst_y);
-    p.onRoot = QPoint(onRoot->dst_x, onRoot->dst_y);
-    return p;
-}
-
-void keepScreenBehind(xcb_window_t window) {
-    xcb_connection_t* c = connection();
-    if (!c || window == XCB_NONE) return;
-    const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
-    xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP, &none);
-    xcb_flush(c);
-}
-
-void keepExactSize(QWindow* window, QSize devicePixels) {
-    xcb_connection_t* c = connection();
-    if (!c || !window || devicePixels.isEmpty()) return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    // WM_SIZE_HINTS: 18 cardinals, the flags first; 9 and 10 the steps, 15 and 16 the base size.
-    constexpr std::uint32_t kResizeSteps = 64, kBaseSize = 256;
-    auto hints = owned(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr));
-    if (hints && hints->format == 32 && xcb_get_property_value_length(hints.get()) == 18 * 4) {
-        std::uint32_t values[18];
-        std::memcpy(values, xcb_get_property_value(hints.get()), sizeof values);
-        if (values[0] & (kResizeSteps | kBaseSize)) {
-            values[0] &= ~(kResizeSteps | kBaseSize);
-            values[9] = values[10] = values[15] = values[16] = 0;
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                                18, values);
-        }
-    }
-    auto geometry = owned(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
-    if (geometry && (geometry->width != devicePixels.width() || geometry->height != devicePixels.height())) {
-        const std::uint32_t size[] = {std::uint32_t(devicePixels.width()), std::uint32_t(devicePixels.height())};
-        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    }
-    xcb_flush(c);
-}
-
-SelectionWatch::SelectionWatch(const char* prefix) : name_(prefix + std::to_string(screenNumber())) {
-    xcb_connection_t* c = connection();
-    if (!c) return;
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xfixes_id);
-    if (!ext || !ext->present) return;
-    // Every client states the version it speaks before its first request.
-    owned(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
-    selection_ = atom(name_.c_str());
-    if (selection_ == XCB_ATOM_NONE) return;
-    firstEvent_ = ext->first_event;
-    xcb_xfixes_select_selection_input(c, rootWindow(), selection_,
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    xcb_flush(c);
-}
-
-bool SelectionWatch::hasOwner() const { return connection() && selectionOwner(name_) != XCB_NONE; }
-
-std::optional<bool> SelectionWatch::changeIn(const void* xcbEvent) const {
-    if (firstEvent_ < 0) return std::nullopt;
-    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
-    if ((event->response_type & 0x7f) != firstEvent_ + XCB_XFIXES_SELECTION_NOTIFY) return std::nullopt;
-    const auto* notify = static_cast<const xcb_xfixes_selection_notify_event_t*>(xcbEvent);
-    if (notify->selection != selection_) return std::nullopt;
-    // A new owner, or the old one's window or connection gone.
-    return notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_NONE;
-}
-
-bool CompositorWatch::running() const { return !connection() || hasOwner(); }
 
 }  // namespace pawlane::x11

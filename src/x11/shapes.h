@@ -1,8 +1,6 @@
 #pragma once
-// Window shapes in device pixels, the window manager's frame around a window
-// and the size it allows, and the compositing manager coming and going: the X11 side of a strip that
-// shows only its pets and takes only their clicks. Everything does nothing
-// (or answers "no") off X11.
+// Window shapes in device pixels: the X11 side of a strip that shows only its
+// pets and takes only their clicks. Everything does nothing off X11.
 #include <QImage>
 #include <QRegion>
 #include <QWindow>
@@ -10,8 +8,6 @@
 #include <xcb/xcb.h>
 
 #include <memory>
-#include <optional>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -66,51 +62,5 @@ void clearBoundingShape(xcb_window_t window);
 // The input shape: where clicks land on the window, within its bounding
 // shape; elsewhere they go to whatever lies below.
 void setInputShape(xcb_window_t window, const QRegion& devicePixels, QPoint offset = {});
-
-// Where a top-level window really is: the window that stands among the root's
-// children for it (the manager's frame, or the window itself when unmanaged)
-// and the window's own place, in root device pixels.
-struct Placement {
-    xcb_window_t topLevel = XCB_NONE;
-    // The window's origin within topLevel (a frame's border and title).
-    QPoint offsetInTopLevel;
-    QPoint onRoot;
-};
-// Asks the server (round trips): call when the manager may have moved or
-// framed the window, not every tick.
-std::optional<Placement> placementOf(QWindow* window);
-// Newly shown parts of the window keep what was on the screen until it
-// draws them, instead of being filled with its background colour first.
-void keepScreenBehind(xcb_window_t window);
-// Qt gives the window manager size steps of its device scale rounded to whole
-// pixels (2 at 1.5), so a managed window 135 pixels high is cut to 134. Takes
-// the steps out of the size hints and, when the window is another size than
-// `devicePixels`, asks for that size again. Round trips: not every tick.
-void keepExactSize(QWindow* window, QSize devicePixels);
-
-// Follows the owner of one of the screen's selections (a name without the
-// screen number, "_NET_WM_CM_S") through XFixes events: a compositor or an
-// XEmbed tray that starts or quits is noticed at once, without asking.
-class SelectionWatch {
-public:
-    explicit SelectionWatch(const char* prefix);
-    // Whether someone owns it now (asks the server).
-    bool hasOwner() const;
-    // For a native event: whether it says an owner came or went, and which.
-    std::optional<bool> changeIn(const void* xcbEvent) const;
-
-private:
-    std::string name_;
-    xcb_atom_t selection_ = XCB_ATOM_NONE;
-    int firstEvent_ = -1;
-};
-
-// The compositing manager's selection.
-class CompositorWatch : public SelectionWatch {
-public:
-    CompositorWatch() : SelectionWatch("_NET_WM_CM_S") {}
-    // Whether a compositing manager runs now; off X11 the platform composites.
-    bool running() const;
-};
 
 }  // namespace pawlane::x11

@@ -14,7 +14,7 @@
 
 #include "canvas/layer_painter.h"
 #include "x11/screens.h"
-#include "x11/desktop.h"
+#include "x11/desktop_watch.h"
 #include "x11/native.h"
 #include "x11/pixel_shape.h"
 
@@ -139,34 +139,38 @@ QtStripWindow::QtStripWindow()
     // the screen where something moved it anyway. Managers set a window's
     // states (full-screen) after moving it, and the root hears nothing of
     // that: look once more when the burst has settled.
-    auto* settled = new QTimer(this);
-    settled->setSingleShot(true);
-    settled->setInterval(kStackSettleMs);
-    auto keepPlace = [this] {
-        if (!windowHandle() || target_.isEmpty()) return;
-        // The strip's area in device pixels: screens keep their top-left corner.
-        const QScreen* screen = windowHandle()->screen();
-        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-        const qreal dpr = devicePixelRatioF();
-        const QRect area(origin + (target_.topLeft() - origin) * dpr, deviceSize(target_.size(), dpr));
-        const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area) ==
-                             x11::DesktopWatch::Stacking::UnderFullScreen;
-        if (covered != underFullScreen_) {
-            underFullScreen_ = covered;
-            applyVisibility();
-        }
-        if (isVisible() && geometry() != target_ && placeRequests_ < kPlaceRequests) {
-            ++placeRequests_;
-            setGeometry(target_);
-        }
-    };
-    connect(settled, &QTimer::timeout, this, keepPlace);
-    x11::DesktopWatch::shared().onStacking([this, keepPlace, settled] {
-        keepPlace();
-        settled->start();
-        // A window over the strip may have gone, and no exposure says where.
-        if (!exposuresSelected_) putAll();
-    });
+    stackSettled_ = new QTimer(this);
+    stackSettled_->setSingleShot(true);
+    stackSettled_->setInterval(kStackSettleMs);
+    connect(stackSettled_, &QTimer::timeout, this, &QtStripWindow::keepPlace);
+    connect(&x11::DesktopWatch::shared(), &x11::DesktopWatch::stackingChanged, this,
+            &QtStripWindow::onStackingChanged);
+}
+
+void QtStripWindow::onStackingChanged() {
+    keepPlace();
+    stackSettled_->start();
+    // A window over the strip may have gone, and no exposure says where.
+    if (!exposuresSelected_) putAll();
+}
+
+void QtStripWindow::keepPlace() {
+    if (!windowHandle() || target_.isEmpty()) return;
+    // The strip's area in device pixels: screens keep their top-left corner.
+    const QScreen* screen = windowHandle()->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const qreal dpr = devicePixelRatioF();
+    const QRect area(origin + (target_.topLeft() - origin) * dpr, deviceSize(target_.size(), dpr));
+    const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area) ==
+                         x11::DesktopWatch::Stacking::UnderFullScreen;
+    if (covered != underFullScreen_) {
+        underFullScreen_ = covered;
+        applyVisibility();
+    }
+    if (isVisible() && geometry() != target_ && placeRequests_ < kPlaceRequests) {
+        ++placeRequests_;
+        setGeometry(target_);
+    }
 }
 
 PointF QtStripWindow::fromScreen(PointF p) const {
@@ -221,11 +225,10 @@ void QtStripWindow::applyInputRegion(bool force) {
     const QRegion strip = translucent ? hitRegion_ : QRegion();
     if (force || stripInputSent_ != strip) {
         stripInputSent_ = strip;
-        x11::setInputShape(id, strip);
         // Some window managers (openbox) keep their frame taking every click
         // however the client shapes its input.
-        if (placement_ && placement_->topLevel != id)
-            x11::setInputShape(placement_->topLevel, strip, placement_->offsetInTopLevel);
+        for (const auto& [window, offset] : placement_.value_or(x11::Placement{}).targets(id))
+            x11::setInputShape(window, strip, offset);
     }
     if (catcher_) {
         catcher_->setRegion(translucent ? QRegion() : hitRegion_);
@@ -236,9 +239,9 @@ void QtStripWindow::applyInputRegion(bool force) {
 void QtStripWindow::resyncPlacement() {
     lastPlacementCheck_.restart();
     if (!onX11() || !isVisible()) return;
-    x11::keepExactSize(windowHandle(), canvas_.buffer().size());
-    placement_ = x11::placementOf(windowHandle());
     const auto id = static_cast<xcb_window_t>(winId());
+    x11::keepExactSize(id, canvas_.buffer().size());
+    placement_ = x11::placementOf(id);
     if (placement_ && placement_->topLevel != id) {
         // A frame around a translucent window is black underneath (openbox):
         // where the shape grows, that black showed until our pixels got there.
@@ -559,8 +562,8 @@ void QtStripWindow::applyVisibilityNow() {
     if (visible) {
         // Qt shows the window once the server says it is exposed.
         setExposuresSelected(true);
-        x11::markStickyAboveUnlisted(windowHandle());
-        x11::makeUnmanaged(windowHandle());
+        x11::markStickyAboveUnlisted(static_cast<xcb_window_t>(winId()));
+        x11::makeUnmanaged(static_cast<xcb_window_t>(winId()));
         show();
         // Where it was asked to stand for now, and again once the manager has framed it.
         if (onX11())

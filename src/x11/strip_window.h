@@ -20,9 +20,13 @@
 #include "canvas/strip_canvas.h"
 #include "x11/click_catcher.h"
 #include "x11/native.h"
+#include "x11/selection_watch.h"
 #include "x11/shapes.h"
+#include "x11/window.h"
 #include "x11/window_painter.h"
 #include "platform/strip_host.h"
+
+class QTimer;
 
 namespace pawlane {
 
@@ -124,6 +128,11 @@ private:
     void applyVisibilityNow();
     void applyInputFlag();
     void syncFrameInputSoon();
+    // Windows around were mapped, moved or restacked.
+    void onStackingChanged();
+    // Above the topmost ordinary window, out of a full-screen one's way, and
+    // where asked on the screen.
+    void keepPlace();
 
     StripCanvas canvas_;
     std::function<RectF()> frameSource_;
@@ -132,6 +141,8 @@ private:
     QRect target_;
     int placeRequests_ = 0;
     bool underFullScreen_ = false;
+    // Runs keepPlace() once more when a burst of changes has settled.
+    QTimer* stackSettled_ = nullptr;
     // In device pixels: what the bounding shape shows without a compositor;
     // stale once a change was sent, until someone asks. The buffer's pixels
     // at least kShownAlpha opaque, which the shape follows.

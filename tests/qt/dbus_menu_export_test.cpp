@@ -1,10 +1,13 @@
 // The menu as a StatusNotifierItem host reads it: rows, labels, check marks,
 // ids that survive a rebuild, and commands picked after any number of rebuilds.
+// And the calls a host makes on the menu and the item, answered without a bus.
 #include <gtest/gtest.h>
 
+#include <QDBusVariant>
 #include <QStringList>
 
 #include "tray/dbus_menu_export.h"
+#include "tray/sni_item.h"
 
 using namespace pawlane;
 
@@ -63,6 +66,37 @@ const DbusMenuLayoutItem* child(const DbusMenuLayoutItem& parent, const QString&
         if (c.properties.value("label").toString() == label) return &c;
     return nullptr;
 }
+
+constexpr const char* kMenu = DbusMenuExport::INTERFACE;
+constexpr const char* kItem = "org.kde.StatusNotifierItem";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr const char* kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
+constexpr const char* kUnknownMethod = "org.freedesktop.DBus.Error.UnknownMethod";
+constexpr const char* kReply = "reply";
+// Left to the connection, which answers introspection itself.
+constexpr const char* kLeft = "left";
+
+// A call as a host sends it.
+struct Call {
+    const char* interface;
+    const char* member;
+    QVariantList args;
+    const char* outcome;  // kReply, kLeft or an error's name
+};
+
+QDBusMessage message(const Call& c) {
+    QDBusMessage m = QDBusMessage::createMethodCall(QStringLiteral(":1.7"), QStringLiteral("/MenuBar"),
+                                                    QString::fromLatin1(c.interface), QString::fromLatin1(c.member));
+    m.setArguments(c.args);
+    return m;
+}
+
+std::string outcome(const std::optional<DbusAnswer>& answer) {
+    if (!answer) return kLeft;
+    return answer->reply.type() == QDBusMessage::ErrorMessage ? answer->reply.errorName().toStdString() : kReply;
+}
+
+QVariant variant(const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)); }
 
 class DbusMenuExportTest : public ::testing::Test {
 protected:
@@ -151,7 +185,8 @@ TEST_F(DbusMenuExportTest, EveryPickLandsAfterAnyNumberOfRebuilds) {
 
     // The checked row changed id; a host still holding the old id reaches the same row.
     const int staleCalm = modeRow("Calm");  // unchecked now
-    const auto* sleepy = child(*child(root(), "Mode"), "Sleepy");
+    const DbusMenuLayoutItem tree = root();
+    const auto* sleepy = child(*child(tree, "Mode"), "Sleepy");
     EXPECT_EQ(sleepy->properties.value("toggle-state").toInt(), 1);
     EXPECT_FALSE(child(*child(root(), "Mode"), "Playful")->properties.contains("toggle-type"));
     exported.activate(modeRow("Playful"));
@@ -169,4 +204,115 @@ TEST_F(DbusMenuExportTest, RowsWithoutACommandDoNothing) {
     EXPECT_FALSE(exported.activate(987654));
     EXPECT_FALSE(exported.activate(-5));
     EXPECT_TRUE(model.picks.empty());
+}
+
+// Every argument's type is checked before it is read: a string where an id
+// belongs was read as 0, the root, and answered as if the host asked for it.
+TEST_F(DbusMenuExportTest, CallsAreAnsweredByNameAndSignature) {
+    const QVariant quit = child(root(), "Quit")->id;
+    const Call calls[] = {
+        {kMenu, "GetLayout", {0, -1, QStringList()}, kReply},
+        {kMenu, "GetLayout", {"Quit", -1, QStringList()}, kInvalidArgs},
+        {kMenu, "GetLayout", {0, -1}, kInvalidArgs},
+        {kMenu, "GetGroupProperties", {QVariant::fromValue(QList<int>{0, 1}), QStringList()}, kReply},
+        {kMenu, "GetGroupProperties", {QStringList{"1"}, QStringList()}, kInvalidArgs},
+        {kMenu, "GetProperty", {quit, "label"}, kReply},
+        {kMenu, "GetProperty", {"4", "label"}, kInvalidArgs},
+        {kMenu, "GetProperty", {987654, "label"}, kInvalidArgs},
+        {kMenu, "Event", {quit, "hovered", variant(0), 0u}, kReply},
+        {kMenu, "Event", {quit, "clicked"}, kInvalidArgs},
+        {kMenu, "Event", {"Quit", "clicked", variant(0), 0u}, kInvalidArgs},
+        {kMenu, "EventGroup", {QVariant::fromValue(QList<DbusMenuEvent>{})}, kReply},
+        {kMenu, "AboutToShow", {0}, kReply},
+        {kMenu, "AboutToShow", {"x"}, kInvalidArgs},
+        {kMenu, "AboutToShowGroup", {QVariant::fromValue(QList<int>{0})}, kReply},
+        {kMenu, "AboutToShowGroup", {0}, kInvalidArgs},
+        {kMenu, "Nope", {}, kUnknownMethod},
+        {"", "AboutToShow", {0}, kReply},
+        {"", "Introspect", {}, kLeft},
+        {"org.freedesktop.DBus.Introspectable", "Introspect", {}, kLeft},
+        {kProperties, "Get", {kMenu, "Version"}, kReply},
+        {kProperties, "Get", {kMenu, "Nope"}, "org.freedesktop.DBus.Error.UnknownProperty"},
+        {kProperties, "Get", {1, "Version"}, kInvalidArgs},
+        {kProperties, "GetAll", {kMenu}, kReply},
+        {kProperties, "GetAll", {}, kInvalidArgs},
+        {kProperties, "Set", {kMenu, "Status", variant("x")}, kUnknownMethod},
+    };
+    for (const Call& c : calls)
+        EXPECT_EQ(outcome(exported.answer(message(c))), c.outcome) << c.member << " " << dbusSignature(message(c)).toStdString();
+    EXPECT_TRUE(model.picks.empty()) << "no call ran a command";
+}
+
+TEST_F(DbusMenuExportTest, RepliesCarryTheRowsAsked) {
+    const int mode = child(root(), "Mode")->id;
+    const auto layout = exported.answer(message({kMenu, "GetLayout", {mode, 1, QStringList{"label"}}, kReply}));
+    ASSERT_EQ(outcome(layout), kReply);
+    const QVariantList out = layout->reply.arguments();
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0].toUInt(), exported.revision());
+    const auto tree = qdbus_cast<DbusMenuLayoutItem>(out[1]);
+    EXPECT_EQ(tree.id, mode);
+    ASSERT_EQ(tree.children.size(), 3);
+    EXPECT_EQ(tree.children[0].properties, (QVariantMap{{"label", "Playful"}})) << "only the properties asked for";
+
+    const auto label = exported.answer(message({kMenu, "GetProperty", {child(root(), "Quit")->id, "label"}, kReply}));
+    ASSERT_EQ(outcome(label), kReply);
+    EXPECT_EQ(qvariant_cast<QDBusVariant>(label->reply.arguments()[0]).variant().toString(), "Quit");
+}
+
+// The command runs once the reply is out: it rebuilds the menu, or opens a
+// window the host would otherwise wait on.
+TEST_F(DbusMenuExportTest, AClickRunsItsCommandAfterTheReply) {
+    const int quit = child(root(), "Quit")->id;
+    auto clicked = exported.answer(message({kMenu, "Event", {quit, "clicked", variant(0), 0u}, kReply}));
+    ASSERT_EQ(outcome(clicked), kReply);
+    EXPECT_TRUE(model.picks.empty());
+    ASSERT_TRUE(clicked->then);
+    clicked->then();
+    EXPECT_EQ(model.picks, (std::vector<std::string>{"quit"}));
+
+    // A group: rows that are not there are reported, and only the first click runs.
+    const int pause = child(root(), "Pause")->id;
+    const QList<DbusMenuEvent> events{{987654, "clicked", {}, 0}, {pause, "clicked", {}, 0}, {quit, "clicked", {}, 0}};
+    auto group = exported.answer(message({kMenu, "EventGroup", {QVariant::fromValue(events)}, kReply}));
+    ASSERT_EQ(outcome(group), kReply);
+    EXPECT_EQ(qdbus_cast<QList<int>>(group->reply.arguments()[0]), QList<int>{987654});
+    ASSERT_TRUE(group->then);
+    group->then();
+    EXPECT_EQ(model.picks, (std::vector<std::string>{"quit", "pause"}));
+}
+
+// The item's own interface: it answered success to members it does not have,
+// and read a click's point from whatever came.
+TEST(SniItemCalls, AnsweredByNameAndSignature) {
+    std::vector<QPoint> opened;
+    SniItem item({.activate = [&](QPoint at) { opened.push_back(at); }, .hostsChanged = {}});
+    const struct {
+        Call call;
+        std::optional<QPoint> opens;
+    } cases[] = {
+        {{kItem, "Activate", {10, 20}, kReply}, QPoint(10, 20)},
+        {{kItem, "ContextMenu", {1, 2}, kReply}, QPoint(1, 2)},
+        {{"", "Activate", {3, 4}, kReply}, QPoint(3, 4)},
+        {{kItem, "Activate", {"10", "20"}, kInvalidArgs}, {}},
+        {{kItem, "Activate", {}, kInvalidArgs}, {}},
+        {{kItem, "SecondaryActivate", {1, 2}, kReply}, {}},
+        {{kItem, "Scroll", {3, "vertical"}, kReply}, {}},
+        {{kItem, "ProvideXdgActivationToken", {"token"}, kReply}, {}},
+        {{kItem, "Nope", {}, kUnknownMethod}, {}},
+        {{"", "Introspect", {}, kLeft}, {}},
+        {{kProperties, "Get", {kItem, "Id"}, kReply}, {}},
+        {{kProperties, "Get", {kItem, 5}, kInvalidArgs}, {}},
+        {{kProperties, "GetAll", {kItem}, kReply}, {}},
+    };
+    for (const auto& [call, opens] : cases) {
+        opened.clear();
+        auto answer = item.answer(message(call));
+        EXPECT_EQ(outcome(answer), call.outcome) << call.member;
+        EXPECT_TRUE(opened.empty()) << call.member << ": nothing runs before the reply is out";
+        if (answer && answer->then) answer->then();
+        EXPECT_EQ(opened, opens ? std::vector<QPoint>{*opens} : std::vector<QPoint>{}) << call.member;
+    }
+    const auto id = item.answer(message({kProperties, "Get", {kItem, "Id"}, kReply}));
+    EXPECT_EQ(qvariant_cast<QDBusVariant>(id->reply.arguments()[0]).variant().toString(), "pawlane");
 }

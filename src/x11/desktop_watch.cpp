@@ -1,4 +1,4 @@
-#include "x11/desktop.h"
+#include "x11/desktop_watch.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -34,70 +33,21 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t w, xcb_at
     return out;
 }
 
-xcb_atom_t internOn(xcb_connection_t* c, const char* name) {
-    auto reply = owned(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 }  // namespace
-
-void makeUnmanaged(QWindow* window) {
-    xcb_connection_t* c = connection();
-    if (!c || !window) return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const std::uint32_t overrideRedirect = 1;
-    xcb_change_window_attributes(c, id, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-    // Qt always lists WM_TAKE_FOCUS; a manager that honours it focuses the strip on a click.
-    const xcb_atom_t protocols[] = {atom("WM_DELETE_WINDOW")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
-    // XWayland compositors' managers decide focus for unmanaged windows by type:
-    // a notification is never given the keyboard.
-    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
-    xcb_delete_property(c, id, atom("WM_TRANSIENT_FOR"));
-    xcb_flush(c);
-}
 
 struct DesktopWatch::State {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_NONE;
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer stackingSoon, panelsSoon;
-    std::vector<std::function<void()>> stacking, panels;
     QElapsedTimer restackWindow;
     int restacks = 0;
-    xcb_atom_t workArea = XCB_ATOM_NONE, strutPartial = XCB_ATOM_NONE, strut = XCB_ATOM_NONE,
-               wmState = XCB_ATOM_NONE, netState = XCB_ATOM_NONE, fullScreen = XCB_ATOM_NONE;
-
-    void drain() {
-        bool stack = false, panel = false;
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-            switch (e->response_type & 0x7f) {
-            case XCB_CONFIGURE_NOTIFY:
-            case XCB_MAP_NOTIFY:
-            case XCB_UNMAP_NOTIFY:
-            case XCB_CIRCULATE_NOTIFY:
-            case XCB_DESTROY_NOTIFY:
-                // Docks come and go as windows do.
-                stack = panel = true;
-                break;
-            case XCB_PROPERTY_NOTIFY: {
-                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                if (p->atom == workArea) panel = true;
-                break;
-            }
-            default:
-                break;
-            }
-            std::free(e);
-        }
-        if (stack && !stackingSoon.isActive()) stackingSoon.start();
-        if (panel && !panelsSoon.isActive()) panelsSoon.start();
-    }
+    // Asked on this connection, so that no round trip of the watch falls on Qt's.
+    Atoms atoms{};
 
     // The client inside a manager's frame: the window with WM_STATE.
     xcb_window_t clientOf(xcb_window_t w, int depth = 0) {
-        auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_ATOM_ANY, 0, 0), nullptr));
+        auto reply = owned(xcb_get_property_reply(c, xcb_get_property(c, 0, w, atoms.wmState, XCB_ATOM_ANY, 0, 0), nullptr));
         if (reply && reply->type != XCB_NONE) return w;
         if (depth >= 2) return XCB_NONE;
         auto tree = owned(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
@@ -111,17 +61,19 @@ struct DesktopWatch::State {
     bool isFullScreen(xcb_window_t frame) {
         const xcb_window_t client = clientOf(frame);
         if (client == XCB_NONE) return false;
-        const auto states = cardinals(c, client, netState, XCB_ATOM_ATOM);
-        return std::find(states.begin(), states.end(), fullScreen) != states.end();
+        const auto states = cardinals(c, client, atoms.netWmState, XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), atoms.netWmStateFullscreen) != states.end();
     }
 };
 
 DesktopWatch& DesktopWatch::shared() {
-    static DesktopWatch* const watch = new DesktopWatch;  // lives as long as the process
+    // Never destroyed: it must outlive every subscriber, and its timers and
+    // notifier cannot go after the application object at exit.
+    static DesktopWatch* const watch = new DesktopWatch;
     return *watch;
 }
 
-DesktopWatch::DesktopWatch() : s_(new State) {
+DesktopWatch::DesktopWatch() : s_(std::make_unique<State>()) {
     if (!connection()) return;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -132,42 +84,58 @@ DesktopWatch::DesktopWatch() : s_(new State) {
     s_->root = rootWindow();
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, s_->root, XCB_CW_EVENT_MASK, &mask);
-    s_->workArea = internOn(c, "_NET_WORKAREA");
-    s_->strutPartial = internOn(c, "_NET_WM_STRUT_PARTIAL");
-    s_->strut = internOn(c, "_NET_WM_STRUT");
-    s_->wmState = internOn(c, "WM_STATE");
-    s_->netState = internOn(c, "_NET_WM_STATE");
-    s_->fullScreen = internOn(c, "_NET_WM_STATE_FULLSCREEN");
+    s_->atoms = internAtoms(c);
     xcb_flush(c);
     for (QTimer* t : {&s_->stackingSoon, &s_->panelsSoon}) {
         t->setSingleShot(true);
         t->setInterval(kSettleMs);
     }
-    QObject::connect(&s_->stackingSoon, &QTimer::timeout, [s = s_] {
-        for (const auto& fn : s->stacking) fn();
-    });
-    QObject::connect(&s_->panelsSoon, &QTimer::timeout, [s = s_] {
-        for (const auto& fn : s->panels) fn();
-    });
+    connect(&s_->stackingSoon, &QTimer::timeout, this, &DesktopWatch::stackingChanged);
+    connect(&s_->panelsSoon, &QTimer::timeout, this, &DesktopWatch::panelsChanged);
     s_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-    QObject::connect(s_->notifier.get(), &QSocketNotifier::activated, [s = s_] { s->drain(); });
+    connect(s_->notifier.get(), &QSocketNotifier::activated, this, &DesktopWatch::drain);
     s_->restackWindow.start();
 }
 
 DesktopWatch::~DesktopWatch() {
+    // The notifier goes before the connection whose socket it watches.
+    s_->notifier.reset();
     if (s_->c) xcb_disconnect(s_->c);
-    delete s_;
 }
 
-void DesktopWatch::onStacking(std::function<void()> fn) { s_->stacking.push_back(std::move(fn)); }
-void DesktopWatch::onPanels(std::function<void()> fn) { s_->panels.push_back(std::move(fn)); }
+void DesktopWatch::drain() {
+    bool stack = false, panel = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(s_->c)) {
+        switch (e->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+            // Docks come and go as windows do.
+            stack = panel = true;
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            if (p->atom == s_->atoms.netWorkarea) panel = true;
+            break;
+        }
+        default:
+            break;
+        }
+        std::free(e);
+    }
+    if (stack && !s_->stackingSoon.isActive()) s_->stackingSoon.start();
+    if (panel && !s_->panelsSoon.isActive()) s_->panelsSoon.start();
+}
+
 
 std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
     xcb_connection_t* c = s_->c;
     if (!c) return std::nullopt;
     const int bottom = native.y() + native.height();
     // Four cardinals per desktop; the first desktop's will do (panels span them all).
-    const auto area = cardinals(c, s_->root, s_->workArea, XCB_ATOM_CARDINAL, 4);
+    const auto area = cardinals(c, s_->root, s_->atoms.netWorkarea, XCB_ATOM_CARDINAL, 4);
     if (area.size() == 4) {
         const int areaBottom = int(area[1] + area[3]);
         if (areaBottom > native.y() && areaBottom < bottom) return areaBottom;
@@ -179,9 +147,9 @@ std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
     const int rootHeight = rootGeometry->height;
     std::optional<int> top;
     auto consider = [&](xcb_window_t w) {
-        auto struts = cardinals(c, w, s_->strutPartial, XCB_ATOM_CARDINAL, 12);
+        auto struts = cardinals(c, w, s_->atoms.netWmStrutPartial, XCB_ATOM_CARDINAL, 12);
         if (struts.size() < 12) {
-            struts = cardinals(c, w, s_->strut, XCB_ATOM_CARDINAL, 4);
+            struts = cardinals(c, w, s_->atoms.netWmStrut, XCB_ATOM_CARDINAL, 4);
             if (struts.size() < 4) return false;
             // The old form spans the whole bottom edge.
             struts.resize(12, 0);
