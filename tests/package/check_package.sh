@@ -33,8 +33,14 @@ deb=${debs[0]}
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
 
 step "lintian"
-# Errors fail the check; what it still reports is explained in docs/packaging.md.
-lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+# Errors and warnings fail the check, and so does any hardening note among the
+# infos; what it still reports is explained in docs/packaging.md.
+lintian --fail-on error,warning --info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
+cat "$work/lintian.log"
+if grep -E '^[A-Z]: pawlane: hardening-' "$work/lintian.log"; then
+  fail "the binary lacks Debian's hardening flags"
+fi
 
 step "package fields and layout"
 dpkg-deb -f "$deb" Package Version Section Depends Recommends Suggests Homepage
