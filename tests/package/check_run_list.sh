@@ -32,21 +32,23 @@ FAMILIES=(
   "packaging tool|yes|lintian dpkg-dev debhelper devscripts desktop-file-utils appstream"
 )
 
-# family_of NAME [only-those-forbidden-as-dependencies]: the family NAME is in, if any.
+# family_of NAME [only-those-forbidden-as-dependencies]: sets family to the family
+# NAME is in, or to nothing (no subshell: it runs for every dependency).
 family_of() {
-  local name=$1 deps_only=${2:-} entry family as_dep patterns p
+  local name=$1 deps_only=${2:-} entry as_dep patterns p
   for entry in "${FAMILIES[@]}"; do
     IFS='|' read -r family as_dep patterns <<<"$entry"
     [ -n "$deps_only" ] && [ "$as_dep" = yes ] && continue
     for p in $patterns; do
-      if [[ $name == $p ]]; then echo "$family"; return; fi
+      if [[ $name == $p ]]; then return; fi
     done
   done
+  family=""
 }
 
 set -f  # the patterns above are globs for [[ ]], not for the file system
 while read -r p; do
-  family=$(family_of "$p")
+  family_of "$p"
   [ -z "$family" ] || bad "the run list names $p, a $family the tests use"
 done <"$work/run"
 set +f
@@ -69,7 +71,7 @@ else
   echo "with dependencies: $(wc -l <"$work/closure") packages onto an empty system"
   set -f
   while read -r p; do
-    family=$(family_of "$p" deps-only)
+    family_of "$p" deps-only
     [ -z "$family" ] || bad "the run list pulls in $p, a $family"
   done <"$work/closure"
   set +f
