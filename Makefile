@@ -3,23 +3,42 @@ BUILD ?= build
 JOBS  ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-wayland deb bench bench-desktop fuzz backend mutate clean
+.PHONY: all deps deps-run deps-deb configure app build run test test-wayland deb bench bench-desktop fuzz backend mutate clean
 
 all: build
 
+# What building and running the app needs, and no more: no window managers,
+# compositors, trays or database server on a desktop that only wants the pets.
+deps-run:
+	@scripts/install-deps.sh run
+
+# That plus what building the Debian package adds.
+deps-deb:
+	@scripts/install-deps.sh deb
+
+# All that plus everything the tests, benchmarks, fuzzing and the local backend use.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+# A fresh tree is configured without the tests, so their packages are not needed;
+# a tree that has them keeps them.
+CONFIGURE_APP = [ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DPAWLANE_TESTS=OFF
 
-configure: deps $(BUILD)/build.ninja
+# The app alone.
+app: deps-run
+	@$(CONFIGURE_APP)
+	cmake --build $(BUILD) -j$(JOBS) --target pawlane
+
+run: app
+	$(BUILD)/pawlane
+
+# Everything; turns the tests on in a tree `make run` configured without them.
+configure: deps
+	@grep -qsx 'PAWLANE_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt && [ -f $(BUILD)/build.ninja ] || \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DPAWLANE_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
-
-run: build
-	$(BUILD)/pawlane
 
 # The desktop suites mostly wait on their own X servers, so three run at once.
 TEST_JOBS ?= 3
@@ -31,8 +50,11 @@ test: build
 test-wayland: build
 	tests/desktop/run_wayland_matrix.sh $(BUILD)/tests/desktop/test_wm_matrix
 
-# The Debian package (build/pawlane_<version>_<arch>.deb), from what `build` built.
-deb: build
+# The Debian package (build/pawlane_<version>_<arch>.deb): the app and what the
+# package puts beside it, built as `app` builds (the tests are not needed).
+deb: deps-deb
+	@$(CONFIGURE_APP)
+	cmake --build $(BUILD) -j$(JOBS) --target pawlane pawlane_icons
 	cd $(BUILD) && cpack -G DEB
 
 bench: build

@@ -1,27 +1,66 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Pawlane needs to build, run and test; the one list.
+# Installs the Debian packages Pawlane needs:
+#   install-deps.sh run          what building and running the app needs (`make run`)
+#   install-deps.sh deb          that plus what building its Debian package adds (`make deb`)
+#   install-deps.sh test         all that plus what the tests, benchmarks, fuzzing and
+#                                the local backend add (`make test`)
+#   install-deps.sh --list LIST  prints the packages of LIST, one a line
+# Only the run list may ever reach a desktop that just wants the pets: the test
+# list holds window managers, compositors, trays and a database server, each of
+# which adds a login session or a service at boot.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libplist-dev libicu-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev libpq-dev postgresql curl
-  xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
-  tint2 xfwm4 xfce4-panel kwin-x11 metacity mutter fluxbox icewm i3-wm awesome bspwm herbstluftwm
-  sway weston kwin-wayland xwayland
+  nlohmann-json3-dev libcurl4-openssl-dev libplist-dev libicu-dev
   libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev
-  clang libclang-rt-14-dev
-  fonts-dejavu-core fonts-noto-color-emoji oneko
-  xfconf trayer waybar grim
-  dpkg-dev lintian desktop-file-utils appstream
+  fonts-dejavu-core fonts-noto-color-emoji
+  # Wayland client libraries go here once the app speaks to a compositor itself:
+  # libwayland-dev wayland-protocols libwayland-bin
+)
+
+# cpack's DEB generator: dpkg-shlibdeps for Depends, file to find the binaries.
+DEB_PACKAGES=(dpkg-dev file)
+
+TEST_PACKAGES=(
+  git curl
+  # test frameworks, benchmarks, the local backend (gateway and its database)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libcpp-httplib-dev libssl-dev libpq-dev postgresql
+  # private X servers and the tools that drive and look at them
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
+  # window managers, compositors and trays the desktop suites run the app under
+  openbox xcompmgr tint2 xfwm4 xfce4-panel xfconf trayer
+  kwin-x11 metacity mutter fluxbox icewm i3-wm awesome bspwm herbstluftwm
+  sway weston kwin-wayland xwayland waybar grim
+  # fuzzing, and the reference pet the desktop benchmark compares against
+  clang libclang-rt-14-dev oneko
+  # checking the Debian package
+  lintian desktop-file-utils appstream
 )
 
 # Node for the client compatibility suite: Debian's own unless a node (with its
 # npm, as NodeSource ships it) is already there; Debian's npm would conflict with it.
-command -v node >/dev/null || PACKAGES+=(nodejs)
-command -v npm >/dev/null || PACKAGES+=(npm)
+command -v node >/dev/null || TEST_PACKAGES+=(nodejs)
+command -v npm >/dev/null || TEST_PACKAGES+=(npm)
+
+usage() { echo "usage: $0 [--list] run|deb|test" >&2; exit 2; }
+
+list_only=""
+if [ "${1:-}" = "--list" ]; then list_only=yes; shift; fi
+case "${1:-}" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  deb) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) usage ;;
+esac
+[ $# -eq 1 ] || usage
+
+if [ -n "$list_only" ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -34,7 +73,7 @@ echo "Installing missing packages: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null; then sudo="sudo"; else
-    echo "Please install as root: apt-get install ${missing[*]}" >&2; exit 1
+    echo "Please install as root: apt-get install --no-install-recommends ${missing[*]}" >&2; exit 1
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -6,6 +6,7 @@
 set -euo pipefail
 
 build=$(cd "${1:?usage: check_package.sh BUILD_DIR}" && pwd)
+source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 SIZES=(16 22 24 32 48 64 128 256 512)
 work=$(mktemp -d)
 installed_here=""
@@ -32,8 +33,14 @@ deb=${debs[0]}
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
 
 step "lintian"
-# Errors fail the check; what it still reports is explained in docs/packaging.md.
-lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+# Errors and warnings fail the check, and so does any hardening note among the
+# infos; what it still reports is explained in docs/packaging.md.
+lintian --fail-on error,warning --info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
+cat "$work/lintian.log"
+if grep -E '^[A-Z]: pawlane: hardening-' "$work/lintian.log"; then
+  fail "the binary lacks Debian's hardening flags"
+fi
 
 step "package fields and layout"
 dpkg-deb -f "$deb" Package Version Section Depends Recommends Suggests Homepage
@@ -67,6 +74,16 @@ if readelf -S "$root/usr/bin/pawlane" | grep -q '\.debug_info'; then fail "/usr/
 if readelf -d "$root/usr/bin/pawlane" | grep -E 'NEEDED.*(libcurl|libcrypto|libssl)'; then
   fail "/usr/bin/pawlane links libcurl or OpenSSL; they are to be opened at the first request"
 fi
+
+step "licence"
+# The copyright file quotes LICENSE word for word, below its copyright line.
+grep -qx 'License: Expat' "$root/usr/share/doc/pawlane/copyright" || fail "copyright file names no Expat (MIT) licence"
+sed -n '/^Copyright/,$p' "$source/LICENSE" | tail -n +2 | sed '/./,$!d' >"$work/licence.want"
+sed -n '/^ Permission is hereby granted/,$p' "$root/usr/share/doc/pawlane/copyright" \
+  | sed -e 's/^ \.$//' -e 's/^ //' >"$work/licence.got"
+diff -u "$work/licence.want" "$work/licence.got" || fail "copyright file does not quote LICENSE"
+grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/com.quillo.pawlane.metainfo.xml" \
+  || fail "metainfo lacks project_license MIT"
 
 step "desktop entries and metainfo"
 desktop-file-validate "$root/usr/share/applications/pawlane.desktop" "$root/usr/share/pawlane/pawlane-autostart.desktop"

@@ -1,0 +1,30 @@
+# What the tests, benchmarks and the dev gateway build against, looked for up
+# front: a missing one stops the configure with one message naming the Debian
+# packages, rather than a suite going quietly missing.
+find_package(GTest QUIET)
+find_package(benchmark QUIET)
+find_package(PostgreSQL QUIET)
+find_package(OpenSSL QUIET)
+pkg_check_modules(CPPHTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
+
+set(missing_packages)
+if(NOT TARGET GTest::gtest_main OR NOT TARGET GTest::gmock)
+  list(APPEND missing_packages libgtest-dev libgmock-dev)
+endif()
+if(NOT benchmark_FOUND)
+  list(APPEND missing_packages libbenchmark-dev)
+endif()
+if(NOT PostgreSQL_FOUND)
+  list(APPEND missing_packages libpq-dev)
+endif()
+if(NOT OpenSSL_FOUND)
+  list(APPEND missing_packages libssl-dev)
+endif()
+if(NOT CPPHTTPLIB_FOUND)
+  list(APPEND missing_packages libcpp-httplib-dev)
+endif()
+if(missing_packages)
+  list(JOIN missing_packages " " missing_packages)
+  message(FATAL_ERROR "The tests need ${missing_packages}: `scripts/install-deps.sh test` "
+    "installs them (`make test` does). To build the app alone, configure with -DPAWLANE_TESTS=OFF.")
+endif()
