@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <functional>
 #include <optional>
 
@@ -33,8 +35,10 @@ public:
     enum class Stacking { Above, UnderFullScreen };
     // Puts `window` just above the topmost ordinary window over `area` (device
     // pixels, root coordinates), unless that one is full-screen: then the
-    // window should not be shown at all.
-    Stacking keepAbove(QWindow* window, const QRect& area);
+    // window should not be shown at all. `companion`, another root child,
+    // stands just above `window` after any restack, the manager's or its own;
+    // XCB_NONE for none.
+    Stacking keepAbove(QWindow* window, const QRect& area, xcb_window_t companion = XCB_NONE);
 
     ~DesktopWatch();
 
