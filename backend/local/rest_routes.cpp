@@ -40,20 +40,37 @@ struct Caller {
   Json claims;
 };
 
+// RFC 6750's challenge, as PostgREST words it: a token that could not be used is named
+// invalid with the reason; any other 401 only asks for a token.
+void challenge(httplib::Response& res, const std::string& reason = "") {
+  if (reason.empty()) return res.set_header("WWW-Authenticate", "Bearer");
+  std::string quoted = "\"";
+  for (char c : reason) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  res.set_header("WWW-Authenticate", "Bearer error=\"invalid_token\", error_description=" + quoted + "\"");
+}
+
+void refuseToken(httplib::Response& res, const std::string& code, const std::string& message) {
+  sendRestError(res, 401, code, message);
+  challenge(res, message);
+}
+
 std::optional<Caller> restCaller(Gateway& gw, const httplib::Request& req, httplib::Response& res) {
   std::string header = req.get_header_value("Authorization");
   if (header.empty()) return Caller{"anon", {{"role", "anon"}}};
   if (header.rfind("Bearer ", 0) != 0) {
-    sendRestError(res, 401, "PGRST301", "Expected a Bearer token");
+    refuseToken(res, "PGRST301", "Expected a Bearer token");
     return std::nullopt;
   }
   Json claims;
   switch (verifyJwt(std::string_view(header).substr(7), gw.secret, claims)) {
     case JwtStatus::Expired:
-      sendRestError(res, 401, "PGRST303", "JWT expired");
+      refuseToken(res, "PGRST303", "JWT expired");
       return std::nullopt;
     case JwtStatus::Invalid:
-      sendRestError(res, 401, "PGRST301", "JWSError JWSInvalidSignature");
+      refuseToken(res, "PGRST301", "JWSError JWSInvalidSignature");
       return std::nullopt;
     case JwtStatus::Valid:
       break;
@@ -61,7 +78,9 @@ std::optional<Caller> restCaller(Gateway& gw, const httplib::Request& req, httpl
   std::string role = jsonString(claims, "role");
   if (role.empty()) role = "anon";
   if (role != "anon" && role != "authenticated") {
+    // The role comes from the token's claims: it stays out of the header.
     sendRestError(res, 401, "PGRST301", "JWT role \"" + role + "\" is not allowed");
+    challenge(res);
     return std::nullopt;
   }
   return Caller{role, claims};
@@ -111,9 +130,11 @@ std::optional<QueryResult> runAsCaller(Gateway& gw, const httplib::Request& req,
   if (!error) error = tx.commit();
   if (error) {
     Json details = nullable(error->detail);
-    sendJson(res, statusFor(error->code, caller.role == "authenticated"),
+    const int status = statusFor(error->code, caller.role == "authenticated");
+    sendJson(res, status,
              {{"code", error->code}, {"details", details}, {"hint", nullable(error->hint)},
               {"message", error->message}});
+    if (status == 401) challenge(res);
     return std::nullopt;
   }
   return result;
@@ -126,15 +147,55 @@ QueryResult queryOnce(Gateway& gw, const std::string& sql, const SqlParams& para
   return execSql(lease.get(), sql, params);
 }
 
-std::string preferences(const httplib::Request& req) {
-  std::string all;
-  for (auto [it, end] = req.headers.equal_range("Prefer"); it != end; ++it) all += it->second + ",";
-  return all;
+// The Prefer options, read as PostgREST reads them: comma-separated over every Prefer
+// header, trimmed, and the first of each kind wins. Unknown ones are ignored.
+struct Preferences {
+  std::string resolution;  // "resolution=merge-duplicates" or "resolution=ignore-duplicates"
+  std::string ret;         // "return=representation", "return=minimal" or "return=headers-only"
+  std::string count;       // "count=exact", "count=planned" or "count=estimated"
+
+  bool merge() const { return resolution == "resolution=merge-duplicates"; }
+  bool ignore() const { return resolution == "resolution=ignore-duplicates"; }
+  bool representation() const { return ret == "return=representation"; }
+  bool exactCount() const { return count == "count=exact"; }
+};
+
+Preferences preferences(const httplib::Request& req) {
+  Preferences out;
+  auto take = [](std::string& slot, const std::string& value, std::initializer_list<const char*> known) {
+    if (!slot.empty()) return;
+    for (const char* k : known)
+      if (value == k) slot = value;
+  };
+  for (auto [it, end] = req.headers.equal_range("Prefer"); it != end; ++it) {
+    const std::string& all = it->second;
+    for (size_t s = 0, comma; s <= all.size(); s = comma + 1) {
+      comma = all.find(',', s);
+      if (comma == std::string::npos) comma = all.size();
+      std::string value = all.substr(s, comma - s);
+      value.erase(0, value.find_first_not_of(" \t"));
+      value.erase(value.find_last_not_of(" \t") + 1);
+      take(out.resolution, value, {"resolution=merge-duplicates", "resolution=ignore-duplicates"});
+      take(out.ret, value, {"return=representation", "return=minimal", "return=headers-only"});
+      take(out.count, value, {"count=exact", "count=planned", "count=estimated"});
+    }
+  }
+  return out;
 }
 
-bool wantsRepresentation(const httplib::Request& req) {
-  return preferences(req).find("return=representation") != std::string::npos;
+// Preference-Applied names what was asked for and honoured, in PostgREST's order.
+// headers-only (no Location here) and estimated counts are not honoured, so not named.
+void preferenceApplied(httplib::Response& res, const Preferences& prefs, bool resolution, bool ret, bool count) {
+  std::vector<std::string> applied;
+  if (resolution && !prefs.resolution.empty()) applied.push_back(prefs.resolution);
+  if (ret && (prefs.representation() || prefs.ret == "return=minimal")) applied.push_back(prefs.ret);
+  if (count && prefs.exactCount()) applied.push_back(prefs.count);
+  std::string value;
+  for (const auto& a : applied) value += (value.empty() ? "" : ", ") + a;
+  if (!value.empty()) res.set_header("Preference-Applied", value);
 }
+
+bool wantsRepresentation(const httplib::Request& req) { return preferences(req).representation(); }
 
 bool wantsObject(const httplib::Request& req) {
   return req.get_header_value("Accept").find(OBJECT_MEDIA_TYPE) != std::string::npos;
@@ -204,7 +265,8 @@ void selectRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   if ((limit && *limit < 0) || (offset && *offset < 0)) return;
   std::string paging = (limit ? " limit " + std::to_string(*limit) : "") +
                        (offset ? " offset " + std::to_string(*offset) : "");
-  const bool exact = preferences(req).find("count=exact") != std::string::npos;
+  const Preferences prefs = preferences(req);
+  const bool exact = prefs.exactCount();
   std::string sql = "select coalesce(json_agg(_t), '[]')::text, count(*), " +
                     (exact ? "(select count(*) from " + *table + where + ")" : std::string("null")) +
                     " from (select " + columns + " from " + *table + where + order + paging + ") _t";
@@ -216,15 +278,18 @@ void selectRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   int status = 200;
   if (exact) {
     const long all = std::stol(total);
-    if (first > all)
+    if (first > all) {
+      preferenceApplied(res, prefs, false, false, true);
       return sendRestError(res, 416, "PGRST103", "Requested range not satisfiable",
                            "An offset of " + std::to_string(first) + " was requested, but there are only " +
                                std::to_string(all) + " rows.");
+    }
     if (rows < all) status = 206;
   }
   res.set_header("Content-Range", rows ? std::to_string(first) + "-" + std::to_string(first + rows - 1) + "/" + total
                                        : "*/" + total);
   if (wantsObject(req) && !exactlyOne(rows, res)) return;
+  preferenceApplied(res, prefs, false, false, true);
   sendRows(req, res, status, result->value(0, 0));
 }
 
@@ -274,29 +339,11 @@ void insertRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   if (rows.is_object()) rows = Json::array({rows});
   if (!rows.is_array() || !std::all_of(rows.begin(), rows.end(), [](const Json& r) { return r.is_object(); }))
     return sendRestError(res, 400, "PGRST102", "Empty or invalid json");
-  if (rows.empty()) {
-    if (wantsObject(req)) return (void)exactlyOne(0, res);
-    res.status = 201;
-    if (wantsRepresentation(req)) res.set_content("[]", "application/json; charset=utf-8");
-    return;
-  }
-  auto columns = bodyColumns(gw, tableName, *table, rows[0], res);
-  if (!columns) return;
-  for (const auto& row : rows) {
-    bool same = row.size() == rows[0].size();
-    for (const auto& item : rows[0].items()) same = same && row.contains(item.key());
-    if (!same) return sendRestError(res, 400, "PGRST102", "All object keys must match");
-  }
-  std::string prefer = preferences(req);
-  bool merge = prefer.find("resolution=merge-duplicates") != std::string::npos;
-  bool ignore = prefer.find("resolution=ignore-duplicates") != std::string::npos;
-  std::string columnList;
-  for (const auto& c : *columns) columnList += (columnList.empty() ? "" : ", ") + c;
-
-  std::string conflict;
+  const Preferences prefs = preferences(req);
+  const bool merge = prefs.merge(), ignore = prefs.ignore();
+  // Without on_conflict the primary key decides; with neither there is no conflict to resolve.
+  std::vector<std::string> keys;
   if (merge || ignore) {
-    // Without on_conflict the primary key decides, found inside the statement itself.
-    std::vector<std::string> keys;
     std::string onConflict = req.get_param_value("on_conflict");
     for (size_t s = 0, comma; !onConflict.empty() && s <= onConflict.size(); s = comma + 1) {
       comma = onConflict.find(',', s);
@@ -313,14 +360,33 @@ void insertRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
                           {*table});
       for (int r = 0; pk.ok() && r < pk.rows(); ++r) keys.push_back(pk.value(r, 0));
     }
+  }
+  if (rows.empty()) {
+    if (wantsObject(req)) return (void)exactlyOne(0, res);
+    res.status = 201;
+    preferenceApplied(res, prefs, !keys.empty(), true, false);
+    if (prefs.representation()) res.set_content("[]", "application/json; charset=utf-8");
+    return;
+  }
+  auto columns = bodyColumns(gw, tableName, *table, rows[0], res);
+  if (!columns) return;
+  for (const auto& row : rows) {
+    bool same = row.size() == rows[0].size();
+    for (const auto& item : rows[0].items()) same = same && row.contains(item.key());
+    if (!same) return sendRestError(res, 400, "PGRST102", "All object keys must match");
+  }
+  std::string columnList;
+  for (const auto& c : *columns) columnList += (columnList.empty() ? "" : ", ") + c;
+
+  std::string conflict;
+  if (!keys.empty()) {
     std::string keyList, updates;
     for (const auto& k : keys) keyList += (keyList.empty() ? "" : ", ") + k;
     for (const auto& c : *columns)
       if (std::find(keys.begin(), keys.end(), c) == keys.end())
         updates += (updates.empty() ? "" : ", ") + c + " = excluded." + c;
-    if (!keyList.empty())
-      conflict = " on conflict (" + keyList + ")" +
-                 (merge && !updates.empty() ? " do update set " + updates : " do nothing");
+    conflict = " on conflict (" + keyList + ")" +
+               (merge && !updates.empty() ? " do update set " + updates : " do nothing");
   }
   std::string sql = "with _w as (insert into " + *table + " (" + columnList + ") select " + columnList +
                     " from json_populate_recordset(null::" + *table + ", $1::json)" + conflict +
@@ -333,7 +399,8 @@ void insertRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   if (!result) return;
   bool allMerged = merge && result->value(0, 1) == "0" && result->value(0, 2) != "0";
   int status = allMerged ? 200 : 201;
-  if (wantsRepresentation(req)) return sendRows(req, res, status, result->value(0, 0));
+  preferenceApplied(res, prefs, !keys.empty(), true, false);
+  if (prefs.representation()) return sendRows(req, res, status, result->value(0, 0));
   res.status = status;
 }
 
@@ -345,6 +412,7 @@ void answerChange(Gateway& gw, const httplib::Request& req, httplib::Response& r
   if (wantsObject(req)) one = [](const QueryResult& r, httplib::Response& out) { return exactlyOne(std::stol(r.value(0, 1)), out); };
   auto result = runAsCaller(gw, req, res, caller, sql, params, false, one);
   if (!result) return;
+  preferenceApplied(res, preferences(req), false, true, false);
   if (!wantsRepresentation(req)) {
     res.status = 204;
     return;
@@ -367,6 +435,7 @@ void updateRows(Gateway& gw, const httplib::Request& req, httplib::Response& res
   SqlParams params{row.dump()};
   if (!buildWhere(tableName, req.params, params, where, error)) return sendRestError(res, 400, "PGRST100", error);
   if (columns->empty()) {
+    preferenceApplied(res, preferences(req), false, true, false);
     res.status = wantsRepresentation(req) ? 200 : 204;
     if (wantsRepresentation(req)) res.set_content("[]", "application/json; charset=utf-8");
     return;

@@ -24,6 +24,7 @@ public:
     virtual void setCodeRowVisible(bool visible) = 0;
     virtual void setSendButton(const std::string& title, bool enabled) = 0;
     virtual void setVerifyEnabled(bool enabled) = 0;
+    virtual void focusEmailField() = 0;
     virtual void focusCodeField() = 0;
     // Activates the app, centres the window on the screen, makes it key and front.
     virtual void present() = 0;

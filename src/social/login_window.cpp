@@ -55,6 +55,8 @@ void LoginWindow::resetState() {
     view_->setVerifyEnabled(true);
     sendTitle_ = "Send Code";
     view_->setSendButton(sendTitle_, true);
+    // Where the user starts typing, whether the window is new or reopened.
+    view_->focusEmailField();
 }
 
 void LoginWindow::googleTapped() {

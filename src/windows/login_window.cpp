@@ -134,6 +134,7 @@ void LoginWindowQt::setSendButton(const std::string& title, bool enabled) {
 }
 
 void LoginWindowQt::setVerifyEnabled(bool enabled) { verifyButton_->setEnabled(enabled); }
+void LoginWindowQt::focusEmailField() { emailField_->setFocus(); }
 void LoginWindowQt::focusCodeField() { codeField_->setFocus(); }
 
 void LoginWindowQt::present() {

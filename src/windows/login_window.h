@@ -22,6 +22,7 @@ public:
     void setCodeRowVisible(bool visible) override;
     void setSendButton(const std::string& title, bool enabled) override;
     void setVerifyEnabled(bool enabled) override;
+    void focusEmailField() override;
     void focusCodeField() override;
     void present() override;
     void hide() override;

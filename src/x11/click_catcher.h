@@ -31,6 +31,7 @@ public:
     void setRegion(const QRegion& devicePixels);
     void setShown(bool shown);
     bool shown() const { return shown_; }
+    xcb_window_t window() const { return window_; }
 
     struct Event {
         enum class Kind { Press, Release, Motion } kind;

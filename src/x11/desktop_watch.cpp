@@ -179,7 +179,7 @@ std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
     return top;
 }
 
-DesktopWatch::Stacking DesktopWatch::keepAbove(QWindow* window, const QRect& area) {
+DesktopWatch::Stacking DesktopWatch::keepAbove(QWindow* window, const QRect& area, xcb_window_t companion) {
     xcb_connection_t* c = s_->c;
     if (!c || !window) return Stacking::Above;
     const auto self = static_cast<xcb_window_t>(window->winId());
@@ -212,24 +212,39 @@ DesktopWatch::Stacking DesktopWatch::keepAbove(QWindow* window, const QRect& are
         // themselves override-redirect, so that flag tells nothing.
         if (r.intersects(area) && s_->clientOf(kids[i]) != XCB_NONE) topAt = i;
     }
-    if (topAt < 0) return Stacking::Above;
+    // Every restack of ours counts against the one budget.
+    auto mayRestack = [this] {
+        if (s_->restackWindow.elapsed() > 1000) {
+            s_->restackWindow.restart();
+            s_->restacks = 0;
+        }
+        return ++s_->restacks <= kRestacksPerSecond;
+    };
+    auto stackAbove = [c](xcb_window_t w, xcb_window_t sibling) {
+        const std::uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
+        // Either may be gone by the time the server reads this: drop that error.
+        const auto cookie =
+            xcb_configure_window_checked(c, w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        xcb_discard_reply(c, cookie.sequence);
+    };
+    // The companion goes wherever the window stands: a manager may have put
+    // something between them without touching the window itself. Sent on this
+    // connection, after any restack of the window, so the server keeps the order.
+    // Once it stands there the next look changes nothing: no restacking loop.
+    auto keepCompanion = [&](bool selfMoved) {
+        const bool apart = selfMoved || selfAt + 1 >= n || kids[selfAt + 1] != companion;
+        if (companion != XCB_NONE && selfAt >= 0 && apart && mayRestack()) stackAbove(companion, self);
+        xcb_flush(c);
+        return Stacking::Above;
+    };
+    if (topAt < 0) return keepCompanion(false);
     // Compositing managers (KWin) paint unmanaged windows over every managed
     // one whatever the X stacking says: under a full-screen window the strip
     // can only get out of the way.
     if (s_->isFullScreen(kids[topAt])) return Stacking::UnderFullScreen;
-    if (selfAt < 0 || topAt < selfAt || !window->isVisible()) return Stacking::Above;
-    if (s_->restackWindow.elapsed() > 1000) {
-        s_->restackWindow.restart();
-        s_->restacks = 0;
-    }
-    if (++s_->restacks > kRestacksPerSecond) return Stacking::Above;
-    const std::uint32_t values[] = {kids[topAt], XCB_STACK_MODE_ABOVE};
-    // The sibling may be gone by the time the server reads this: drop that error.
-    const auto cookie = xcb_configure_window_checked(
-        c, self, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-    xcb_discard_reply(c, cookie.sequence);
-    xcb_flush(c);
-    return Stacking::Above;
+    if (selfAt < 0 || topAt < selfAt || !window->isVisible() || !mayRestack()) return keepCompanion(false);
+    stackAbove(self, kids[topAt]);
+    return keepCompanion(true);
 }
 
 }  // namespace pawlane::x11

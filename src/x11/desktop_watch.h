@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <memory>
 #include <optional>
 
@@ -30,8 +32,10 @@ public:
     enum class Stacking { Above, UnderFullScreen };
     // Puts `window` just above the topmost ordinary window over `area` (device
     // pixels, root coordinates), unless that one is full-screen: then the
-    // window should not be shown at all.
-    Stacking keepAbove(QWindow* window, const QRect& area);
+    // window should not be shown at all. `companion`, another root child,
+    // stands just above `window` after any restack, the manager's or its own;
+    // XCB_NONE for none.
+    Stacking keepAbove(QWindow* window, const QRect& area, xcb_window_t companion = XCB_NONE);
 
 signals:
     // Once a burst of maps, moves and restacks has settled.

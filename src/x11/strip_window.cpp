@@ -161,7 +161,10 @@ void QtStripWindow::keepPlace() {
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
     const qreal dpr = devicePixelRatioF();
     const QRect area(origin + (target_.topLeft() - origin) * dpr, deviceSize(target_.size(), dpr));
-    const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area) ==
+    // The catcher takes the pets' clicks only where it stands right over the
+    // strip; unmapped (a compositor runs) it stands nowhere, and stays put.
+    const xcb_window_t catcher = catcher_ && catcher_->shown() ? catcher_->window() : XCB_NONE;
+    const bool covered = x11::DesktopWatch::shared().keepAbove(windowHandle(), area, catcher) ==
                          x11::DesktopWatch::Stacking::UnderFullScreen;
     if (covered != underFullScreen_) {
         underFullScreen_ = covered;

@@ -120,6 +120,86 @@ TEST_F(ServerProtocol, ExactCountsGivePartialContentWithTheOffset) {
   EXPECT_EQ(beyond.json()["code"], "PGRST103");
 }
 
+TEST_F(ServerProtocol, RefusedCallersAreChallengedAsPostgrestDoes) {
+  Json me = http.signIn(uniqueEmail("challenge"));
+  const std::string token = me["access_token"];
+  http.config({{"access_token_ttl", 0}});
+  const std::string expired = http.signIn(uniqueEmail("challenge"))["access_token"];
+  http.config({{"access_token_ttl", 3600}});
+  std::string forged = token;
+  forged.back() = forged.back() == 'A' ? 'B' : 'A';
+
+  struct Case {
+    const char* what;
+    std::string method, path, body, bearer;
+    long status;
+    std::string challenge;  // "" when the answer has none
+  };
+  const Case cases[] = {
+      {"expired token", "GET", "/rest/v1/profiles?select=id", "", expired, 401,
+       R"(Bearer error="invalid_token", error_description="JWT expired")"},
+      {"forged token", "GET", "/rest/v1/profiles?select=id", "", forged, 401,
+       R"(Bearer error="invalid_token", error_description="JWSError JWSInvalidSignature")"},
+      {"anonymous, no grant", "GET", "/rest/v1/profiles?select=id", "", "", 401, "Bearer"},
+      {"anonymous function call", "POST", "/rest/v1/rpc/delete_account", "{}", "", 401, "Bearer"},
+      {"signed in, no grant", "POST", "/rest/v1/profiles", R"({"display_name":"X"})", token, 403, ""},
+      {"signed in, allowed", "GET", "/rest/v1/profiles?select=id", "", token, 200, ""},
+  };
+  for (const Case& c : cases) {
+    auto r = http.send(c.method, c.path, c.body, c.bearer);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.header("www-authenticate"), c.challenge) << c.what;
+  }
+}
+
+TEST_F(ServerProtocol, HonouredPreferencesAreNamedInPreferenceApplied) {
+  Json me = userWithPets(3);
+  const std::string token = me["access_token"], owner = upper(me["user"]["id"]);
+  const std::string mine = "/rest/v1/pets?owner_id=eq." + owner;
+  auto pet = [&](int n, const std::string& name) {
+    return Json{{"id", owner.substr(0, 24) + std::string(11, '0') + std::to_string(n)}, {"owner_id", owner},
+                {"name", name}, {"design", Json::object()}, {"schema_version", 1}}
+        .dump();
+  };
+  struct Case {
+    const char* what;
+    std::string method, path, body;
+    std::vector<std::string> prefer;
+    long status;
+    std::string applied;  // "" when the answer names none
+  };
+  const Case cases[] = {
+      {"upsert", "POST", "/rest/v1/pets", pet(1, "Merged"), {"Prefer: resolution=merge-duplicates,return=representation"},
+       200, "resolution=merge-duplicates, return=representation"},
+      {"upsert, spaced and reordered", "POST", "/rest/v1/pets", pet(1, "Again"),
+       {"Prefer: return=minimal ,  resolution=merge-duplicates"}, 200, "resolution=merge-duplicates, return=minimal"},
+      {"insert ignoring duplicates", "POST", "/rest/v1/pets", pet(2, "Kept"), {"Prefer: resolution=ignore-duplicates"},
+       201, "resolution=ignore-duplicates"},
+      {"plain insert", "POST", "/rest/v1/pets", pet(4, "Fourth"), {}, 201, ""},
+      {"unhonoured ones left out", "POST", "/rest/v1/pets", pet(5, "Fifth"),
+       {"Prefer: missing=default, handling=lenient, tx=rollback, count=exact, return=representation"}, 201,
+       "return=representation"},
+      {"the first of a kind wins", "PATCH", mine + "&name=eq.Fifth", R"({"name":"Renamed"})",
+       {"Prefer: return=minimal", "Prefer: return=representation"}, 204, "return=minimal"},
+      {"update", "PATCH", mine + "&name=eq.Renamed", R"({"name":"Fifth"})", {"Prefer: return=representation"}, 200,
+       "return=representation"},
+      {"delete", "DELETE", mine + "&name=eq.Fifth", "", {"Prefer: return=minimal"}, 204, "return=minimal"},
+      {"exact count", "GET", mine + "&select=id", "", {"Prefer: count=exact"}, 200, "count=exact"},
+      {"estimated count", "GET", mine + "&select=id", "", {"Prefer: count=estimated"}, 200, ""},
+      {"function", "POST", "/rest/v1/rpc/redeem_friend_code", R"({"code":"NOPE"})", {"Prefer: count=exact"}, 400, ""},
+      {"refused write", "POST", "/rest/v1/pets", R"({"colour":"red"})",
+       {"Prefer: resolution=merge-duplicates,return=representation"}, 400, ""},
+  };
+  for (const Case& c : cases) {
+    auto r = http.send(c.method, c.path, c.body, token, c.prefer);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    EXPECT_EQ(r.header("preference-applied"), c.applied) << c.what;
+  }
+  EXPECT_EQ(http.send("GET", mine + "&select=name&order=name", "", token).json(),
+            (Json{{{"name", "Again"}}, {{"name", "Fourth"}}, {{"name", "P2"}}, {{"name", "P3"}}}))
+      << "only what was asked for was written";
+}
+
 TEST_F(ServerProtocol, ErrorsUseTheCurrentPostgrestCodes) {
   Json me = http.signIn(uniqueEmail("codes"));
   const std::string token = me["access_token"];

@@ -127,6 +127,51 @@ TEST_F(PetRulesTest, EachStateMovesAtItsShareOfTheRunningSpeedAndAnimatesAtItsRa
     }
 }
 
+TEST_F(PetRulesTest, FollowerRunsToTheSpotTwelvePixelsBehindItsLeader) {
+    // The spot is behind the way the leader faces, so it swaps sides when the
+    // leader turns; a follower beside the leader drops back rather than overtaking.
+    constexpr double kLeaderX = 600;
+    const double step = kDt * kShibaSpeed * 1.35;
+    struct Case {
+        const char* what;
+        double leaderDir;
+        double start;  // follower's x, in points from the spot behind
+        double moved;  // expected move this tick; 0 means it lands on the spot
+        double facing;
+    };
+    const double s = settings.scale();
+    const Case cases[] = {
+        {"leader right, follower far behind", 1, -200, step, 1},
+        {"leader right, follower beside it", 1, 12 * s, -step, -1},
+        {"leader right, follower just short", 1, -2, 0, 1},
+        {"leader right, follower just past", 1, 2, 0, -1},
+        {"leader left, follower far behind", -1, 200, -step, -1},
+        {"leader left, follower beside it", -1, -12 * s, step, 1},
+        {"leader left, follower just short", -1, 2, 0, -1},
+        {"leader left, follower just past", -1, -2, 0, 1},
+    };
+    const double now = clock.now();
+    for (const Case& c : cases) {
+        world.pets.clear();
+        auto leader = addPet(PENGUIN, kLeaderX, c.leaderDir);
+        leader->state = Pet::State::socialLead(now + 9);
+        auto follower = addPet(SHIBA, 0, -c.facing);  // facing the wrong way until it moves
+        ASSERT_EQ(follower->scale, s);
+        const double spot = kLeaderX - 12 * s * c.leaderDir;
+        follower->x = spot + c.start;
+        follower->state = Pet::State::socialFollow(now + 9, 1.35, true);
+        follower->socialPartner = leader;
+        tickAt(*follower, now + kDt);
+        if (c.moved == 0) {
+            EXPECT_DOUBLE_EQ(follower->x, spot) << c.what;
+        } else {
+            EXPECT_NEAR(follower->x, spot + c.start + c.moved, 1e-9) << c.what;
+        }
+        EXPECT_EQ(follower->dir, c.facing) << c.what;
+        clock.set(now);
+    }
+}
+
 TEST_F(PetRulesTest, IdleCyclesStepAtTheirOwnIntervals) {
     struct Case {
         const char* what;

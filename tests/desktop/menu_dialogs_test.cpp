@@ -1,6 +1,6 @@
 // What the menu and its dialogs show and do: check marks on the pack rows,
-// Return in the designer's drop-downs and colour dialog, and adopting a pet
-// into a pack written above the limit.
+// Return in the designer's drop-downs and colour dialog, adopting a pet into a
+// pack written above the limit, and typing into the sign-in window at once.
 #include "custom/pet_codes.h"
 #include "menu_fixture.h"
 
@@ -176,6 +176,44 @@ TEST_P(MenuDialogs, AdoptingIntoAPackOfTwelveGivesTheNewPetItsPlace) {
     }
     EXPECT_TRUE(collar) << "the adopted pet is not on the strip";
     sh("xdotool key Return");
+}
+
+TEST_P(MenuDialogs, SignInTakesAnAddressTypedStraightAway) {
+    auto backend = std::make_unique<Child>(std::vector<std::string>{AUTH_BINARY}, std::map<std::string, std::string>{},
+                                           dir_ + "/backend");
+    ASSERT_TRUE(backend->waitForOutput("ready ", 3000));
+    const std::string ready = backend->out();
+    const std::string port = ready.substr(ready.find("ready ") + 6, ready.find('\n') - ready.find("ready ") - 6);
+    const std::map<std::string, std::string> project{{"PAWLANE_SUPABASE_URL", "http://127.0.0.1:" + port},
+                                                     {"PAWLANE_SUPABASE_KEY", "local-key"}};
+    startBackdrop();
+    writePreferences(R"("petCounts": {"shiba": 1}, "speedIdx": 0)");
+    auto app = startApp({}, "app", project);
+    ASSERT_TRUE(waitForStrip(*app)) << app->err();
+    sh("xdotool mousemove 300 200");
+    auto again = startApp({}, "again", project);
+    ASSERT_EQ(again->waitExit(5000), std::optional<int>(0));
+    const auto menu = waitForPopup(*app);
+    ASSERT_TRUE(menu);
+    sleepMs(200);
+    // "Sign In…", after the eleven rows above it.
+    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Down Return");
+    std::optional<Rect> window;
+    for (int waited = 0; waited < 4000 && !window; waited += 50) {
+        for (const Rect& r : x_->windowsOf(app->pid()))
+            if (r.w == 340 && r.h >= 260) window = r;
+        if (!window) sleepMs(50);
+    }
+    ASSERT_TRUE(window) << "no sign-in window";
+    sleepMs(300);
+
+    // No click into the window: the keys go where the window put the focus.
+    sh("xdotool type --delay 2 'ann@example.org'");
+    sleepMs(200);
+    x_->grab(*window).save(shotPath(dir_, withTray() ? "sign-in-typed-tray.ppm" : "sign-in-typed.ppm"));
+    sh("xdotool key Tab space");  // on to "Send Code"
+    EXPECT_TRUE(backend->waitForOutput("request POST /auth/v1/otp", 4000)) << "no code asked for\n" << backend->out();
+    EXPECT_NE(backend->out().find(R"("email":"ann@example.org")"), std::string::npos) << backend->out();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MenuDialogs, ::testing::Values(Tray::None, Tray::Trayer), trayName);

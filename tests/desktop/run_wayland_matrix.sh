@@ -104,7 +104,7 @@ EOF
     esac
 done
 
-points=(geometry drawn state focus click-through stacking fullscreen workspace2 moved)
+points=(geometry drawn state focus click-through stacking fullscreen workspace2 moved click-over)
 printf '\n%-14s' compositor; printf ' %-9s' "${points[@]}"; printf ' %s\n' seconds
 for comp in "${compositors[@]}"; do
     printf '%-14s' "$comp"

@@ -173,7 +173,7 @@ EOF
     esac
 done
 
-points=(geometry drawn state focus click-through stacking fullscreen workspace2 moved)
+points=(geometry drawn state focus click-through stacking fullscreen workspace2 moved click-over)
 printf '\n%-18s' manager; printf ' %-9s' "${points[@]}"; printf ' %s\n' seconds
 for wm in "${managers[@]}"; do
     printf '%-18s' "$wm"

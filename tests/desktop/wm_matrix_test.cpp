@@ -183,6 +183,13 @@ bool isShiba(const Rgb& p) {
 
 int shibaPixels(const Shot& shot) { return int(std::count_if(shot.pixels.begin(), shot.pixels.end(), isShiba)); }
 
+// The heart a clicked pet shows: clearly red, and none of the shiba's own colours
+// (it may be fading in over what lies below).
+bool heartIn(const Shot& shot) {
+    return std::any_of(shot.pixels.begin(), shot.pixels.end(),
+                       [](const Rgb& p) { return p.r - p.g > 50 && p.r - p.b > 50 && !isShiba(p); });
+}
+
 // The shiba's own pixels, as their bounding box: window frames and other
 // windows' edges in the strip's area are not the pet.
 std::optional<Rect> petBox(const Shot& shot) {
@@ -296,6 +303,33 @@ protected:
         }
         return false;
     }
+    // A click on the empty strip reaches the user's window; one on the pet is the
+    // pet's: a heart, and nothing for the window. What went wrong, or "".
+    std::string clicksBothWays(const Rect& strip, Child& user) {
+        const Rect screen = x_->screen();
+        const auto pet = petBox(look(strip));
+        if (!pet) return "no pet to click";
+        const int emptyX = pet->x < screen.w / 2 ? screen.w - 240 : 240, emptyY = strip.y + 20;
+        const std::string at = std::to_string(emptyX) + " " + std::to_string(emptyY);
+        sh("xdotool mousemove " + at + " sleep 0.2 click 1");
+        std::string problems = user.waitForOutput("press " + at, 2000) ? "" : "empty strip kept the click; ";
+        sleepMs(300);
+        const std::string before = user.out();
+        const bool clicked = clickOnPet(strip);
+        bool heart = false;
+        for (int i = 0; clicked && i < 12 && !heart; ++i) {
+            heart = heartIn(look(strip));
+            if (!heart) sleepMs(50);
+        }
+        sleepMs(400);
+        if (!clicked)
+            problems += "the pet could not be found to click";
+        else if (user.out() != before)
+            problems += "the click on the pet reached the window below";
+        else if (!heart)
+            problems += "no heart after the click on the pet";
+        return problems;
+    }
 };
 
 // One app start under the running manager, every point in turn.
@@ -359,31 +393,12 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
     const auto [startOk, startText] = focusKept("start");
 
     // Clicks both ways: empty strip reaches the window below, a pet takes its click.
-    auto pet = petBox(look(strip));
-    bool throughOk = false, takenOk = false;
-    std::string clickText;
     const bool clicks = wanted("click-through");
-    if (!clicks) {
-        clickText = "not tried";
-    } else if (pet) {
-        const int emptyX = pet->x < screen.w / 2 ? screen.w - 240 : 240, emptyY = strip.y + 20;
-        const std::string at = std::to_string(emptyX) + " " + std::to_string(emptyY);
-        sh("xdotool mousemove " + at + " sleep 0.2 click 1");
-        throughOk = user->waitForOutput("press " + at, 2000);
-        sleepMs(300);
-        const std::string before = user->out();
-        takenOk = clickOnPet(strip);
-        sleepMs(400);
-        takenOk = takenOk && user->out() == before;
-        clickText = throughOk ? "" : "empty strip kept the click; ";
-        if (!takenOk) clickText += "the click on the pet reached the window below";
-    } else {
-        clickText = "no pet to click";
-    }
+    const std::string clickText = clicks ? clicksBothWays(strip, *user) : "not tried";
     const auto [clickFocusOk, clickFocusText] = focusKept("after a click on the pet");
     point("focus", startOk && clickFocusOk, startText + "; " + clickFocusText);
     if (clicks) {
-        point("click-through", throughOk && takenOk, clickText);
+        point("click-through", clickText.empty(), clickText);
         sh("xdotool mousemove 720 100");
     }
 
@@ -441,6 +456,20 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
             if (now == strip) break;
         }
         point("moved", now == strip, "after a move to y 300: " + str(now) + " wanted " + str(strip));
+    }
+    // A window opened while the pets run, the only one: some managers (bspwm)
+    // stack it over everything, and the strip comes back above it. The pets'
+    // clicks stay theirs, the empty strip's go to the window.
+    if (clicks) {
+        user->stop();
+        sleepMs(1000);  // the strip done with its own moves
+        xcb_window_t overId = XCB_NONE;
+        auto over = userWindow(BACKDROP, "over", &overId);
+        over->writeLine("activate");
+        sleepMs(1000);
+        const std::string overText = petShows(strip) ? clicksBothWays(strip, *over) : "pet hidden by the new window";
+        point("click-over", overText.empty(), overText);
+        sh("xdotool mousemove 720 100");
     }
     EXPECT_TRUE(pets->running()) << pets->err();
     if (::testing::Test::HasFailure()) std::printf("%s", pets->err().c_str());

@@ -29,6 +29,7 @@ TEST_F(LoginWindowTest, OpensFreshAndReopeningResetsTheCodeRowButKeepsTheAddress
     EXPECT_EQ(view->sendTitle, "Send Code");
     EXPECT_TRUE(view->sendEnabled);
     EXPECT_TRUE(view->verifyEnabled);
+    EXPECT_EQ(view->focused, "email");
 
     view->email = "ann@example.org";
     window.sendTapped();
@@ -37,6 +38,7 @@ TEST_F(LoginWindowTest, OpensFreshAndReopeningResetsTheCodeRowButKeepsTheAddress
     window.verifyTapped();
     ASSERT_TRUE(view->codeRowVisible);
     ASSERT_EQ(view->sendTitle, "Resend");
+    ASSERT_EQ(view->focused, "code");
     view->hide();
 
     FakeLoginView* first = view;
@@ -48,6 +50,7 @@ TEST_F(LoginWindowTest, OpensFreshAndReopeningResetsTheCodeRowButKeepsTheAddress
     EXPECT_EQ(view->code, "");
     EXPECT_EQ(view->status, "");
     EXPECT_EQ(view->email, "ann@example.org");
+    EXPECT_EQ(view->focused, "email") << "back in the first state, the address takes the keys again";
 }
 
 TEST_F(LoginWindowTest, SendChecksOnlyForAnAtAndADotAndSendsTheTrimmedAddress) {
@@ -76,7 +79,7 @@ TEST_F(LoginWindowTest, SendChecksOnlyForAnAtAndADotAndSendsTheTrimmedAddress) {
             EXPECT_EQ(view->status,
                       "Check your inbox — click the sign-in link,\nor enter the code if your email shows one.");
             EXPECT_TRUE(view->codeRowVisible);
-            EXPECT_TRUE(view->codeFocused);
+            EXPECT_EQ(view->focused, "code");
         }
     }
 }

@@ -49,7 +49,8 @@ private:
 struct FakeLoginView final : LoginView {
     std::string email, code, status, sendTitle;
     StatusTone tone = StatusTone::secondary;
-    bool codeRowVisible = true, sendEnabled = false, verifyEnabled = false, visible = false, codeFocused = false;
+    bool codeRowVisible = true, sendEnabled = false, verifyEnabled = false, visible = false;
+    std::string focused;  // the field that took the focus last: "email" or "code"
 
     std::string emailText() const override { return email; }
     std::string codeText() const override { return code; }
@@ -64,7 +65,8 @@ struct FakeLoginView final : LoginView {
         sendEnabled = enabled;
     }
     void setVerifyEnabled(bool e) override { verifyEnabled = e; }
-    void focusCodeField() override { codeFocused = true; }
+    void focusEmailField() override { focused = "email"; }
+    void focusCodeField() override { focused = "code"; }
     void present() override { visible = true; }
     void hide() override { visible = false; }
 };
