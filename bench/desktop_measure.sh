@@ -149,7 +149,7 @@ measureApp() {
 report() {
     local key=$1 label=$2 base=$3 run r f
     printf -- "-- %s (median of %d rounds; min-max in brackets)\n" "$label" "$rounds"
-    printf "   %-30s %-20s %8s %8s %8s %8s %8s   %-22s %6s %6s\n" "" "total %" "process" "X" "compmgr" "wake/s" "peak MB" \
+    printf "   %-32s %-20s %8s %8s %8s %8s %8s   %-22s %6s %6s\n" "" "total %" "process" "X" "compmgr" "wake/s" "peak MB" \
         "total / oneko" "wake" "RSS"
     local rows=(oneko)
     for run in "${runNames[@]:1}"; do
@@ -178,9 +178,9 @@ report() {
                 rt[n] = t / ot; rw[n] = $11 / ($5 > 0 ? $5 : 1); rr[n] = $12 / ($6 > 0 ? $6 : 1)
             }
             END {
-                if (!n) { printf "   %-30s (no run)\n", name; exit }
+                if (!n) { printf "   %-32s (no run)\n", name; exit }
                 lo = low(tot, n); hi = high(tot, n); peak = high(rss, n)
-                printf "   %-30s %5.2f (%4.2f-%4.2f) %8.2f %8.2f %8.2f %8.1f %8.1f", name, median(tot, n), lo, hi,
+                printf "   %-32s %5.2f (%4.2f-%4.2f) %8.2f %8.2f %8.2f %8.1f %8.1f", name, median(tot, n), lo, hi,
                     median(pr, n), median(xs, n), median(cm, n), median(wk, n), peak
                 if (!oneko) {
                     lo = low(rt, n); hi = high(rt, n)
