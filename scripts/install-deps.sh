@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
   tint2 xfwm4 xfce4-panel kwin-x11 metacity mutter fluxbox icewm i3-wm awesome bspwm herbstluftwm
   sway weston kwin-wayland xwayland
-  libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev
+  libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-noto-color-emoji oneko
   xfconf trayer waybar grim
