@@ -73,11 +73,14 @@ switches() {
 }
 compositor=""
 
-# The pointer sweeps back and forth across the middle of the screen.
+# The pointer sweeps back and forth across the middle of the screen, 40 px a
+# step, moved as a mouse moves it (relative XTest motion; xdotool's absolute
+# mousemove is a warp, which the server does not report as motion).
 sweep() {
+    xdotool mousemove 100 450
     while :; do
-        for x in $(seq 100 40 1340) $(seq 1340 -40 100); do
-            xdotool mousemove "$x" 450
+        for step in $(seq 31 | sed 's/.*/40/') $(seq 31 | sed 's/.*/-40/'); do
+            xdotool mousemove_relative -- "$step" 0
             sleep 0.033
         done
     done
