@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -105,13 +106,15 @@ TEST(PointerPoller, AsksOnlyAfterMotionOrOnceASecondAndSeesEveryMoveATickLateAtM
     ASSERT_TRUE(poller.watchesMotion()) << "Xvfb has XInput 2";
     EXPECT_EQ(poller.latest(), QPoint(700, 300));
 
-    // Still: thirty ticks, about 1.2 s, ask at most the safety query or two.
+    // Still: thirty ticks ask no more than the once-a-second query.
     const auto asked = poller.queries();
+    const auto since = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(poller.latest(), QPoint(700, 300));
         sleepMs(kTickMs);
     }
-    EXPECT_LE(poller.queries() - asked, 2u);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - since);
+    EXPECT_LE(poller.queries() - asked, std::uint64_t(seconds.count()) + 1);
 
     // Moved in steps: the first tick after a step may still tell the last
     // place, the second tells the new one.
