@@ -61,11 +61,13 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 # What the pets cost the machine (app + X server + compositor) under Xvfb against
-# oneko; BENCH_SECONDS per run, each figure the mean of BENCH_RUNS runs.
+# oneko; BENCH_SECONDS per run, each figure the median of BENCH_RUNS rounds.
+# BENCH_BEFORE=<other build dir> measures that build's app in the same rounds.
 BENCH_SECONDS ?= 20
-BENCH_RUNS ?= 2
+BENCH_RUNS ?= 3
+BENCH_BEFORE ?=
 bench-desktop: build
-	bench/desktop_measure.sh $(BUILD) $(BENCH_SECONDS) $(BENCH_RUNS)
+	bench/desktop_measure.sh $(BUILD) $(BENCH_SECONDS) $(BENCH_RUNS) $(BENCH_BEFORE)
 
 # Throw-away PostgreSQL + dev gateway for trying the social features: prints the two
 # variables to export before `make run`; Ctrl+C stops both.

@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
 # What the pets cost the whole machine on a private Xvfb (1440x900) with
-# openbox, against oneko at 30 Hz (one cat) in the same run. For each set-up
+# openbox, against oneko at 30 Hz (one cat) in the same round. For each set-up
 # (no compositing manager / xcompmgr; pointer still / sweeping) it runs oneko,
-# the app with 1 pet, with 10 pets, and with 10 pets in Sleepy mode, and prints:
+# the app with 1 pet, with 1 pet resting, with 10 pets, and with 10 pets in
+# Sleepy mode, and prints:
 #   total     % of one core: process + X server + compositor (with the pointer
 #             sweeping, less what the sweep alone costs the X server and compositor)
 #   wake/s    the process's wake-ups a second (voluntary context switches), all its threads
 #   peak RSS  the process's VmHWM
 # and each of the app's figures as a ratio to oneko's, then which goals hold.
-# Every figure is the mean of [runs] runs (peak RSS: the highest), taken in turn
-# (oneko, 1 pet, 10, Sleepy, then again), so a slow drift of the machine
-# touches each row alike.
+# "1 pet resting" is one shiba in Sleepy mode with Frequent breaks: it naps
+# about nine tenths of the time (20-40 s naps, a second's run between them),
+# as oneko's cat sleeps while the pointer is still; nothing else is changed.
+# Rounds: every program once, in turn (oneko, 1 pet, resting, 10, Sleepy),
+# [runs] times, so a slow drift of the machine touches each row alike. Each
+# ratio is taken within its round; every figure is the median of the rounds,
+# with their spread (min-max) for the total and the ratio; peak RSS the highest.
+# With a second build dir ("before"), its app runs in the same rounds, each
+# row next to the first build's, for a before/after from one run.
 # Figures only: nothing here passes or fails a build.
-#   bench/desktop_measure.sh [build dir] [seconds per run] [runs]
+#   bench/desktop_measure.sh [build dir] [seconds per run] [runs] [before build dir]
+# BENCH_SETUPS picks set-ups, e.g. "none.still xcompmgr.still" (default: all four).
 set -u
 build=${1:-build}
 seconds=${2:-20}
-rounds=${3:-2}
+rounds=${3:-3}
+before=${4:-}
+setupsWanted=${BENCH_SETUPS:-none.still none.sweep xcompmgr.still xcompmgr.sweep}
 app=$build/pawlane
 for tool in Xvfb openbox xcompmgr xdotool /usr/games/oneko; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh)" >&2; exit 1; }
 done
 [ -x "$app" ] || { echo "build $app first" >&2; exit 1; }
+[ -z "$before" ] || [ -x "$before/pawlane" ] || { echo "build $before/pawlane first" >&2; exit 1; }
+[ "$rounds" -ge 1 ] 2>/dev/null || { echo "runs must be a number of at least 1" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pawlane-bench.XXXXXX)
 pids=()
@@ -61,11 +73,14 @@ switches() {
 }
 compositor=""
 
-# The pointer sweeps back and forth across the middle of the screen.
+# The pointer sweeps back and forth across the middle of the screen, 40 px a
+# step, moved as a mouse moves it (relative XTest motion; xdotool's absolute
+# mousemove is a warp, which the server does not report as motion).
 sweep() {
+    xdotool mousemove 100 450
     while :; do
-        for x in $(seq 100 40 1340) $(seq 1340 -40 100); do
-            xdotool mousemove "$x" 450
+        for step in $(seq 31 | sed 's/.*/40/') $(seq 31 | sed 's/.*/-40/'); do
+            xdotool mousemove_relative -- "$step" 0
             sleep 0.033
         done
     done
@@ -112,37 +127,78 @@ baseline() {
 }
 
 ten='"petCounts": {"shiba": 2, "corgi": 1, "golden": 1, "husky": 1, "dalmatian": 1, "cat": 1, "fox": 1, "rabbit": 1, "penguin": 1}'
-# report <set-up key> <label> <background %>
-report() {
-    local key=$1 label=$2 base=$3
-    printf -- "-- %s\n" "$label"
-    printf "   %-22s %8s %8s %8s %8s %8s %9s   %s\n" "" "total %" "process" "X" "compmgr" "wake/s" "peak MB" "ratio to oneko (total, wake, RSS)"
-    local run
-    for run in oneko one ten sleepy; do
-        awk -v base="$base" -v run="$run" -v o="$(cat "$work/$key.oneko")" -v f="$(cat "$work/$key.$run")" 'BEGIN {
-            names["oneko"] = "oneko, 1 cat"; names["one"] = "pawlane, 1 pet"
-            names["ten"] = "pawlane, 10 pets"; names["sleepy"] = "pawlane, 10 Sleepy"
-            split(o, O, " "); split(f, F, " ")
-            t = F[1] - base; ot = O[1] - base
-            if (t < 0) t = 0
-            if (ot <= 0) ot = 0.001
-            printf "   %-22s %8.2f %8.2f %8.2f %8.2f %8.1f %9.1f", names[run], t, F[2], F[3], F[4], F[5], F[6]
-            if (run != "oneko") printf "   %5.2fx %5.2fx %5.2fx", t / ot, F[5] / (O[5] > 0 ? O[5] : 1), F[6] / (O[6] > 0 ? O[6] : 1)
-            printf "\n"
-        }'
-    done
-    [ "$base" != "0" ] && printf "   (total is above the sweep alone: X server + compositor %.2f %%)\n" "$base"
+runNames=(oneko one rest ten sleepy)
+label() {
+    case $1 in
+    oneko) echo "oneko, 1 cat" ;;
+    one) echo "pawlane, 1 pet" ;;
+    rest) echo "pawlane, 1 pet resting" ;;
+    ten) echo "pawlane, 10 pets" ;;
+    sleepy) echo "pawlane, 10 Sleepy" ;;
+    esac
+}
+# measureApp <key> <run> <pawlane binary>: the app with that run's preferences.
+measureApp() {
+    case $2 in
+    one) prefs '"petCounts": {"shiba": 1}' ;;
+    rest) prefs '"petCounts": {"shiba": 1}, "modeIdx": 2, "restIdx": 0' ;;
+    ten) prefs "$ten" ;;
+    sleepy) prefs "$ten, \"modeIdx\": 2" ;;
+    esac
+    measure "$1" "$3"
 }
 
-# mean <key>: the runs' figures of <key> in one line, peak RSS the highest.
-mean() {
-    cat "$work/$1".r* | awk '{ for (i = 1; i <= NF; i++) { sum[i] += $i; if ($i > top[i]) top[i] = $i } n++ }
-        END { printf "%.3f %.3f %.3f %.3f %.1f %.1f\n", sum[1]/n, sum[2]/n, sum[3]/n, sum[4]/n, sum[5]/n, top[6] }'
+# report <set-up key> <label> <background %>
+report() {
+    local key=$1 label=$2 base=$3 run r f
+    printf -- "-- %s (median of %d rounds; min-max in brackets)\n" "$label" "$rounds"
+    printf "   %-32s %-20s %8s %8s %8s %8s %8s   %-22s %6s %6s\n" "" "total %" "process" "X" "compmgr" "wake/s" "peak MB" \
+        "total / oneko" "wake" "RSS"
+    local rows=(oneko)
+    for run in "${runNames[@]:1}"; do
+        rows+=("$run")
+        [ -n "$before" ] && rows+=("b_$run")
+    done
+    for run in "${rows[@]}"; do
+        for ((r = 1; r <= rounds; r++)); do
+            f="$work/$key.$run.r$r"
+            [ -s "$f" ] || continue
+            echo "$(cat "$work/$key.oneko.r$r") $(cat "$f")"
+        done | awk -v base="$base" -v name="$(label "${run#b_}")$( [ "${run#b_}" != "$run" ] && echo " (before)")" \
+            -v oneko="$([ "$run" = oneko ] && echo 1 || echo 0)" '
+            function median(a, n,   i, j, t) {
+                for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+                return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+            }
+            function low(a, n,   i, m) { m = a[1]; for (i = 2; i <= n; i++) if (a[i] < m) m = a[i]; return m }
+            function high(a, n,   i, m) { m = a[1]; for (i = 2; i <= n; i++) if (a[i] > m) m = a[i]; return m }
+            {
+                n++
+                ot = $1 - base; t = $7 - base
+                if (t < 0) t = 0
+                if (ot <= 0) ot = 0.001
+                tot[n] = t; pr[n] = $8; xs[n] = $9; cm[n] = $10; wk[n] = $11; rss[n] = $12
+                rt[n] = t / ot; rw[n] = $11 / ($5 > 0 ? $5 : 1); rr[n] = $12 / ($6 > 0 ? $6 : 1)
+            }
+            END {
+                if (!n) { printf "   %-32s (no run)\n", name; exit }
+                lo = low(tot, n); hi = high(tot, n); peak = high(rss, n)
+                printf "   %-32s %5.2f (%4.2f-%4.2f) %8.2f %8.2f %8.2f %8.1f %8.1f", name, median(tot, n), lo, hi,
+                    median(pr, n), median(xs, n), median(cm, n), median(wk, n), peak
+                if (!oneko) {
+                    lo = low(rt, n); hi = high(rt, n)
+                    printf "   %5.2fx (%4.2f-%4.2f) %5.2fx %5.2fx", median(rt, n), lo, hi, median(rw, n), median(rr, n)
+                }
+                printf "\n"
+            }'
+    done
+    [ "$base" != "0" ] && printf "   (total is above the sweep alone: X server + compositor %.2f %%)\n" "$base"
 }
 
 setups=()
 runs() {
     local comp=$1 pointer=$2 key="$1.$2" r run
+    case " $setupsWanted " in *" $key "*) ;; *) return ;; esac
     if [ "$pointer" = sweep ]; then
         sweep >/dev/null 2>&1 &
         sweeper=$!
@@ -153,12 +209,10 @@ runs() {
     fi
     for ((r = 1; r <= rounds; r++)); do
         measure "$key.oneko.r$r" /usr/games/oneko -time 33000
-        prefs '"petCounts": {"shiba": 1}'
-        measure "$key.one.r$r" "$app"
-        prefs "$ten"
-        measure "$key.ten.r$r" "$app"
-        prefs "$ten, \"modeIdx\": 2"
-        measure "$key.sleepy.r$r" "$app"
+        for run in "${runNames[@]:1}"; do
+            measureApp "$key.$run.r$r" "$run" "$app"
+            [ -n "$before" ] && measureApp "$key.b_$run.r$r" "$run" "$before/pawlane"
+        done
     done
     if [ "$pointer" = sweep ]; then
         baseline >"$work/$key.base.r1"
@@ -168,11 +222,11 @@ runs() {
     else
         echo 0 >"$work/$key.base"
     fi
-    for run in oneko one ten sleepy; do mean "$key.$run" >"$work/$key.$run"; done
     setups+=("$key")
 }
 
-echo "Each run: ${seconds} s after 5 s warm-up on $DISPLAY (1440x900, openbox); % of one core; mean of $rounds runs."
+echo "Each run: ${seconds} s after 5 s warm-up on $DISPLAY (1440x900, openbox); % of one core; $rounds rounds."
+[ -n "$before" ] && echo "Rows marked (before): $before/pawlane, in the same rounds as $app."
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 runs none still
 runs none sweep
@@ -196,26 +250,50 @@ for key in "${setups[@]}"; do
 done
 echo
 
-# The goals, each over every set-up it names.
+# The goals, on the medians of the per-round ratios, over every set-up each names.
+# goals [prefix]: "" for the build under test, "b_" for the before build.
 goals() {
+    local prefix=$1 key r
     for key in "${setups[@]}"; do
-        echo "$key $(cat "$work/$key.base") $(cat "$work/$key.oneko") $(cat "$work/$key.one") $(cat "$work/$key.ten") $(cat "$work/$key.sleepy")"
+        for ((r = 1; r <= rounds; r++)); do
+            echo "$key $r $(cat "$work/$key.base") $(cat "$work/$key.oneko.r$r") $(cat "$work/$key.${prefix}one.r$r") $(cat "$work/$key.${prefix}ten.r$r")"
+        done
     done | awk '
         function held(ok) { return ok ? "holds" : "MISSED" }
-        BEGIN { g1 = g2 = g3 = g4 = g5 = 1 }
+        function median(a, n,   i, j, t) {
+            for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+            return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+        }
         {
-            base = $2; o = $3 - base; one = $9 - base; ten = $15 - base; sleepy = $21 - base
-            if (one > o) { g1 = 0; m1 = m1 " " $1 }
-            limit = ($1 ~ /^none/) ? 4 : 2
-            if (ten > limit * o) { g2 = 0; m2 = m2 " " $1 }
-            if ($1 ~ /still$/ && ($13 > 31 || $19 > 31 || $25 > 31)) { g3 = 0; m3 = m3 " " $1 }
-            if ($20 > 30) { g4 = 0; m4 = m4 " " $1 }
-            if (sleepy > ten / 2) { g5 = 0; m5 = m5 " " $1 }
+            key = $1; base = $3; o = $4 - base; if (o <= 0) o = 0.001
+            one = $10 - base; ten = $16 - base; if (one < 0) one = 0; if (ten < 0) ten = 0
+            n[key]++; k = n[key]
+            r1[key, k] = one / o; r10[key, k] = ten / o
+            w1[key, k] = $14; w10[key, k] = $20; rss10[key, k] = $21
+            keys[key] = 1
         }
         END {
-            printf "Goals: 1 pet <= oneko: %s%s; 10 pets <= 4x oneko (no compositor) / 2x (xcompmgr): %s%s;", held(g1), m1, held(g2), m2
-            printf " <= 31 wake-ups/s pointer still: %s%s; 10 pets peak RSS <= 30 MB: %s%s;", held(g3), m3, held(g4), m4
-            printf " resting pack <= half a running one: %s%s\n", held(g5), m5
+            g1 = g2 = g3 = g4 = 1
+            for (key in keys) {
+                m = n[key]
+                for (k = 1; k <= m; k++) { a[k] = r1[key, k]; b[k] = r10[key, k]; c[k] = w1[key, k]; d[k] = w10[key, k] }
+                one = median(a, m); ten = median(b, m); wake1 = median(c, m); wake10 = median(d, m)
+                peak = 0; for (k = 1; k <= m; k++) if (rss10[key, k] > peak) peak = rss10[key, k]
+                if (one > 1.0) { g1 = 0; m1 = m1 sprintf(" %s %.2fx", key, one) }
+                limit = (key ~ /^none/) ? 3.5 : 1.75
+                if (ten > limit) { g2 = 0; m2 = m2 sprintf(" %s %.2fx", key, ten) }
+                if (key ~ /still$/ && (wake1 > 31 || wake10 > 31)) { g3 = 0; m3 = m3 " " key }
+                if (peak > 30) { g4 = 0; m4 = m4 sprintf(" %s %.1f MB", key, peak) }
+            }
+            printf "1 running pet <= 1.0x oneko: %s%s\n", held(g1), m1
+            printf "10 pets <= 3.5x oneko (no compositor) / 1.75x (xcompmgr): %s%s\n", held(g2), m2
+            printf "<= 31 wake-ups/s, pointer still: %s%s\n", held(g3), m3
+            printf "10 pets peak RSS <= 30 MB: %s%s\n", held(g4), m4
         }'
 }
-goals
+echo "Goals ($app):"
+goals ""
+if [ -n "$before" ]; then
+    echo "Goals (before: $before/pawlane):"
+    goals b_
+fi

@@ -19,6 +19,17 @@ std::vector<Image> nonEmpty(std::vector<Image> images) {
     return images;
 }
 
+// sin(x) as std::sin gives it. glibc reduces an argument past about 1e8 by its
+// slow exact method, and the sleep marks' waves take the clock's reading, which
+// starts near 1e9: so the whole turns are taken off here in three exact steps.
+double sinOfLarge(double x) {
+    // 2π in parts of 22, 22 and 53 bits: n·part is exact for n < 2^30.
+    constexpr double kTurn1 = 0x1.921fbp+2, kTurn2 = 0x1.5110bp-20, kTurn3 = 0x1.18469898cc517p-42;
+    if (!(std::abs(x) >= 1e8 && std::abs(x) < 0x1p30 * kTurn1)) return std::sin(x);
+    const double n = std::nearbyint(x * (0.5 * std::numbers::inv_pi));
+    return std::sin(((x - n * kTurn1) - n * kTurn2) - n * kTurn3);
+}
+
 std::uint64_t nextIdentity() {
     static std::uint64_t counter = 0;
     return ++counter;
@@ -342,8 +353,8 @@ void Pet::draw(const Frame& f, bool zzzShown, double now) {
 
     zzz.setHidden(!zzzShown);
     if (zzzShown) {
-        zzz.setPosition({x + 0.65 * sw, sh + 4 * scale + 2 * std::sin(1.6 * now)});
-        zzz.setOpacity(0.55 + 0.4 * std::sin(2.2 * now));
+        zzz.setPosition({x + 0.65 * sw, sh + 4 * scale + 2 * sinOfLarge(1.6 * now)});
+        zzz.setOpacity(0.55 + 0.4 * sinOfLarge(2.2 * now));
     }
 
     if (now >= emoteUntil) {

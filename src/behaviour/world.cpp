@@ -81,10 +81,9 @@ void World::tick() {
     }
     // Where the pets stand now: the window can take a click there before the
     // next tick notices the pointer over a pet.
-    std::vector<RectF> hitAreas;
-    hitAreas.reserve(pets.size());
-    for (const auto& pet : pets) hitAreas.push_back(hitRect(*pet));
-    deps_.strip.setHitAreas(hitAreas, inStrip);
+    hitAreas_.clear();
+    for (const auto& pet : pets) hitAreas_.push_back(hitRect(*pet));
+    deps_.strip.setHitAreas(hitAreas_, inStrip);
     deps_.strip.commit();
 }
 

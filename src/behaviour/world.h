@@ -115,6 +115,8 @@ private:
     StripView stripView_;
     const Pet* hovered_ = nullptr;
     std::optional<bool> takesClicks_;
+    // Kept between ticks so a tick allocates nothing once the pack has grown.
+    std::vector<RectF> hitAreas_;
     // Delayed work holds this weakly to tell whether the world still exists.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -130,16 +130,19 @@ bool PreferencesStore::holdsObject(std::string_view key) const {
 void PreferencesStore::setValue(std::string_view key, PrefValue v) {
     std::lock_guard lock(mutex_);
     storeValue(key, std::move(v));
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void PreferencesStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     eraseValue(key);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void PreferencesStore::registerDefaults(const std::map<std::string, PrefValue, std::less<>>& defaults) {
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : defaults) registered_.insert_or_assign(key, value);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void PreferencesStore::onTrouble(std::function<void(const StoreTrouble&)> listener) {

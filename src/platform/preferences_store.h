@@ -13,6 +13,7 @@
 // Implementations: JsonFileStore (src/settings/json_file_store.h) for the app,
 // MemoryPreferencesStore (tests/support) for tests. All calls are safe from
 // any thread; the settings code only calls them from the main thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -112,6 +113,9 @@ public:
 
     // Adds (or replaces) volatile defaults; a stored value always wins over them.
     void registerDefaults(const std::map<std::string, PrefValue, std::less<>>& defaults);
+    // Moves on with every write, removal and registration: a reader that keeps
+    // values between reads reads them again when this differs from what it saw.
+    std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
     // Told at most once per process, the first time the store cannot keep the
     // settings (or had to set the stored ones aside); at once when that has
@@ -136,6 +140,7 @@ private:
     std::function<void(const StoreTrouble&)> troubleListener_;
     std::optional<StoreTrouble> trouble_;
     bool troubleTold_ = false;
+    std::atomic<std::uint64_t> generation_{0};
 };
 
 }  // namespace pawlane

@@ -176,13 +176,13 @@ void Settings::setFriends(const std::vector<FriendEntry>& entries) {
     d.setData(keys::friendsCache, encodeJson(entries).value_or(""));
 }
 
-std::int64_t Settings::modeIndex() const { return d.integer(keys::modeIdx); }
+std::int64_t Settings::modeIndex() const { return simple().modeIndex; }
 
 void Settings::onStoreTrouble(std::function<void(const StoreTrouble&)> listener) { d.onTrouble(std::move(listener)); }
 
-bool Settings::petsHidden() const { return d.boolean(keys::petsHidden); }
+bool Settings::petsHidden() const { return simple().petsHidden; }
 void Settings::setPetsHidden(bool hidden) { d.setBoolean(keys::petsHidden, hidden); }
-bool Settings::followMouse() const { return d.boolean(keys::followMouse); }
+bool Settings::followMouse() const { return simple().followMouse; }
 void Settings::setFollowMouse(bool follow) { d.setBoolean(keys::followMouse, follow); }
 void Settings::setShowFriendPets(bool show) { d.setBoolean(keys::showFriendPets, show); }
 
@@ -212,10 +212,25 @@ void Settings::setRandomPack(const std::map<std::string, std::int64_t>& counts, 
     d.setInteger(keys::lastRandomCount, size);
 }
 
-double Settings::baseSpeed() const { return pick(BASE_SPEEDS, d.integer(keys::speedIdx)); }
+double Settings::baseSpeed() const { return simple().baseSpeed; }
 
-double Settings::scale() const { return pick(PET_SCALES, d.integer(keys::sizeIdx)); }
+double Settings::scale() const { return simple().scale; }
 
-double Settings::restMultiplier() const { return pick(REST_MULTIPLIERS, d.integer(keys::restIdx)); }
+double Settings::restMultiplier() const { return simple().restMultiplier; }
+
+const Settings::Simple& Settings::simple() const {
+    // The generation first: a write that lands while the values are read
+    // leaves a newer one behind, and the next call reads again.
+    const std::uint64_t generation = d.generation();
+    if (!simple_ || simple_->generation != generation)
+        simple_ = Simple{.generation = generation,
+                         .petsHidden = d.boolean(keys::petsHidden),
+                         .followMouse = d.boolean(keys::followMouse),
+                         .modeIndex = d.integer(keys::modeIdx),
+                         .baseSpeed = pick(BASE_SPEEDS, d.integer(keys::speedIdx)),
+                         .scale = pick(PET_SCALES, d.integer(keys::sizeIdx)),
+                         .restMultiplier = pick(REST_MULTIPLIERS, d.integer(keys::restIdx))};
+    return *simple_;
+}
 
 }  // namespace pawlane

@@ -1,9 +1,11 @@
 #pragma once
 // Typed access to the preferences: the pack composition, the custom pets, the cached
 // friend data and the values the behaviour code derives from the simple keys.
-// Every getter reads the store and every setter writes through; nothing is cached
-// here. Bad stored data reads as the default. Main thread only.
+// Every setter writes through. The simple values the world reads on every tick
+// are kept until the store changes; every other getter reads the store. Bad
+// stored data reads as the default. Main thread only.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,20 @@ public:
 
 private:
     PreferencesStore& d;
+
+    // Read thirty times a second for every pet: looked up again only after a
+    // change to the store, whoever made it.
+    struct Simple {
+        std::uint64_t generation = 0;
+        bool petsHidden = false;
+        bool followMouse = false;
+        std::int64_t modeIndex = 0;
+        double baseSpeed = 0;
+        double scale = 0;
+        double restMultiplier = 0;
+    };
+    const Simple& simple() const;
+    mutable std::optional<Simple> simple_;
 
     void migrateLegacySpecies();
     void keepAside(const PrefValue& value);

@@ -1,9 +1,5 @@
 #include "x11/native.h"
 
-#include <QGuiApplication>
-
-#include <xcb/xcbext.h>
-
 #include "x11/connection.h"
 
 namespace pawlane::x11 {
@@ -32,63 +28,6 @@ void selectExposures(QWindow* window, bool on) {
     if (mask == attributes->your_event_mask) return;
     xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
-}
-
-PointerPoller::~PointerPoller() {
-    if (own_) xcb_disconnect(own_);
-}
-
-std::optional<QPoint> PointerPoller::latest() {
-    xcb_connection_t* c = connection();
-    if (!c) return std::nullopt;
-    if (!ownTried_) {
-        ownTried_ = true;
-        int screen = 0;
-        own_ = xcb_connect(nullptr, &screen);
-        xcb_screen_iterator_t it = xcb_connection_has_error(own_) ? xcb_screen_iterator_t{} : xcb_setup_roots_iterator(xcb_get_setup(own_));
-        for (; it.rem > 0 && screen > 0; --screen) xcb_screen_next(&it);
-        if (it.rem > 0) {
-            ownRoot_ = it.data->root;
-        } else {
-            xcb_disconnect(own_);
-            own_ = nullptr;
-        }
-    }
-    if (own_) {
-        if (pending_) {
-            void* reply = nullptr;
-            xcb_generic_error_t* error = nullptr;
-            // Not in yet (a busy server): ask nothing more until it is.
-            if (!xcb_poll_for_reply(own_, *pending_, &reply, &error)) return latest_;
-            std::free(error);
-            if (auto answer = owned(static_cast<xcb_query_pointer_reply_t*>(reply)))
-                latest_ = QPoint(answer->root_x, answer->root_y);
-            pending_.reset();
-        }
-        pending_ = xcb_query_pointer(own_, ownRoot_).sequence;
-        xcb_flush(own_);
-        return latest_;
-    }
-    if (pending_) {
-        // Sent a tick ago: the answer is in by now, so this does not block in practice.
-        if (auto reply = owned(xcb_query_pointer_reply(c, xcb_query_pointer_cookie_t{*pending_}, nullptr)))
-            latest_ = QPoint(reply->root_x, reply->root_y);
-        pending_.reset();
-    }
-    // Asked once the caller's work (the frame's drawing) is out: an answer
-    // arriving while it is still being written only makes Qt's reader thread
-    // fight this one for the connection.
-    if (!askSoon_) {
-        askSoon_ = true;
-        QMetaObject::invokeMethod(
-            qApp,
-            [this, c] {
-                askSoon_ = false;
-                pending_ = xcb_query_pointer(c, rootWindow()).sequence;
-            },
-            Qt::QueuedConnection);
-    }
-    return latest_;
 }
 
 std::optional<QColor> trayForeground() {

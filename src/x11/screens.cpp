@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "x11/desktop_watch.h"
+#include "x11/native.h"
 
 namespace pawlane {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/desktop.h"
 #include "platform/screens.h"
-#include "x11/native.h"
+#include "x11/pointer_poller.h"
 
 class QScreen;
 

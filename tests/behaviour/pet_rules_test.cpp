@@ -229,6 +229,14 @@ TEST_F(PetRulesTest, DrawsTheJumpEmoteAndSleepMarksWhereTheirCurvesSay) {
     EXPECT_NEAR(pet->zzz.position().x, 300 + 0.65 * sw, 1e-9);
     EXPECT_NEAR(pet->zzz.position().y, sh + 4 * s + 2 * std::sin(1.6 * now), 1e-9);
     EXPECT_NEAR(pet->zzz.opacity(), 0.55 + 0.4 * std::sin(2.2 * now), 1e-9);
+    // The same waves where the app's clock reads: from near 1e9 on, months of uptime.
+    for (const double later : {1e9, 1e9 + 0.1, 1e9 + 3600.25, 1e9 + 1e7 / 3, 1.5e9 + 0.7, 2.9e9}) {
+        pet->state = Pet::State::napping(later + 60);
+        tickAt(*pet, later);
+        EXPECT_NEAR(pet->zzz.position().y, sh + 4 * s + 2 * std::sin(1.6 * later), 1e-12) << later;
+        EXPECT_NEAR(pet->zzz.opacity(), 0.55 + 0.4 * std::sin(2.2 * later), 1e-12) << later;
+    }
+    pet->state = Pet::State::napping(now + 60);
 
     // A jump set 0.4 s ahead starts a little into the 0.45 s arc.
     pet->state = Pet::State::resting(now + 60);

@@ -105,7 +105,7 @@ protected:
     // and where the sprite stands only its own colours (or the ball's): whole
     // device pixels, never a blend.
     void expectOnlyThePetShows(const std::string& what) {
-        sh("xdotool mousemove 5 5");
+        sh(mouseTo(5, 5));
         const std::vector<Rgb> own = coloursOf(pawlane::SHIBA.palette), ball = coloursOf(pawlane::BALL_PALETTE);
         const Rect band = spriteBand();
         for (int look = 0; look < 20; ++look) {
@@ -141,11 +141,11 @@ protected:
         const int y = strip_.y + strip_.h - device(height);
         auto pet = locatePet();
         if (!pet) return std::nullopt;
-        sh("xdotool mousemove " + std::to_string(pet->x + pet->w / 2) + " " + std::to_string(y) + " sleep 0.1");
+        sh(mouseTo(pet->x + pet->w / 2, y) + " sleep 0.1");
         pet = locatePet();
         if (!pet) return std::nullopt;
         const int x = pet->x + pet->w / 2;
-        sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.05 " + clicks);
+        sh(mouseTo(x, y) + " sleep 0.05 " + clicks);
         return x;
     }
 
@@ -268,7 +268,7 @@ TEST_P(ShapeScaleTest, WithoutACompositorAPackCrossingShowsNothingBlack) {
         for (const Rgb& c : coloursOf(species->palette)) ASSERT_FALSE(black(c)) << "a pet of the pack is drawn in black";
     startPet(R"("petCounts": {"shiba": 2, "corgi": 2, "golden": 2, "cat": 2, "fox": 2}, "speedIdx": 2)");
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    sh("xdotool mousemove 5 5");
+    sh(mouseTo(5, 5));
     for (int look = 0; look < 40; ++look) {
         const Shot shot = x_->grab(strip_);
         int blackPixels = 0, drawn = 0;

@@ -127,7 +127,7 @@ TEST_F(DesktopTest, EmptyStripPassesClicksAndPetsTakeThem) {
 
     // Empty strip: the click lands on the window below.
     const int emptyX = pet->x < 720 ? 1200 : 200, emptyY = strip->y + 20;
-    sh("xdotool mousemove " + std::to_string(emptyX) + " " + std::to_string(emptyY) + " sleep 0.15 click 1");
+    sh(mouseTo(emptyX, emptyY) + " sleep 0.15 click 1");
     EXPECT_TRUE(backdrop->waitForOutput("press " + std::to_string(emptyX) + " " + std::to_string(emptyY), 2000))
         << backdrop->out();
 
@@ -160,15 +160,15 @@ TEST_F(DesktopTest, EmptyStripPassesClicksAndPetsTakeThem) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto near = locate();
         ASSERT_TRUE(near);
-        sh("xdotool mousemove " + centre(*near) + " sleep 0.15");
+        sh(mouseTo(centre(*near)) + " sleep 0.15");
         near = locate();
         ASSERT_TRUE(near);
         const int startX = near->x + near->w / 2, y = near->y + near->h / 2;
         targetX = startX < 720 ? startX + 400 : startX - 400;
-        sh("xdotool mousemove " + std::to_string(startX) + " " + std::to_string(y) + " sleep 0.1 mousedown 1");
+        sh(mouseTo(startX, y) + " sleep 0.1 mousedown 1");
         for (int step = 1; step <= 10; ++step) {
             const int x = startX + (targetX - startX) * step / 10;
-            sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.03");
+            sh(mouseTo(x, y) + " sleep 0.03");
         }
         sleepMs(150);
         dragged = locate();

@@ -219,10 +219,10 @@ bool clickShiba(const Rect& stripRect) {
     const Rect strip = onScreen(stripRect, x.screen());
     auto pet = petBox(x.grab(strip));
     if (!pet) return false;
-    sh("xdotool mousemove " + centre(*pet) + " sleep 0.15");
+    sh(mouseTo(centre(*pet)) + " sleep 0.15");
     pet = petBox(x.grab(strip));
     if (!pet) return false;
-    sh("xdotool mousemove " + centre(*pet) + " sleep 0.1 click 1");
+    sh(mouseTo(centre(*pet)) + " sleep 0.1 click 1");
     return true;
 }
 
@@ -293,10 +293,10 @@ protected:
         auto centre = [](const Rect& r) { return std::to_string(r.x + r.w / 2) + " " + std::to_string(r.y + r.h / 2); };
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto pet = petBox(look(strip));
-            if (pet) sh("xdotool mousemove " + centre(*pet) + " sleep 0.15");
+            if (pet) sh(mouseTo(centre(*pet)) + " sleep 0.15");
             if (pet) pet = petBox(look(strip));
             if (pet) {
-                sh("xdotool mousemove " + centre(*pet) + " sleep 0.1 click 1");
+                sh(mouseTo(centre(*pet)) + " sleep 0.1 click 1");
                 return true;
             }
             sleepMs(200);
@@ -311,7 +311,7 @@ protected:
         if (!pet) return "no pet to click";
         const int emptyX = pet->x < screen.w / 2 ? screen.w - 240 : 240, emptyY = strip.y + 20;
         const std::string at = std::to_string(emptyX) + " " + std::to_string(emptyY);
-        sh("xdotool mousemove " + at + " sleep 0.2 click 1");
+        sh(mouseTo(at) + " sleep 0.2 click 1");
         std::string problems = user.waitForOutput("press " + at, 2000) ? "" : "empty strip kept the click; ";
         sleepMs(300);
         const std::string before = user.out();
@@ -399,7 +399,7 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
     point("focus", startOk && clickFocusOk, startText + "; " + clickFocusText);
     if (clicks) {
         point("click-through", clickText.empty(), clickText);
-        sh("xdotool mousemove 720 100");
+        sh(mouseTo(720, 100));
     }
 
     // Stacking: the user activates their window; the pets stay above it.
@@ -469,7 +469,7 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
         sleepMs(1000);
         const std::string overText = petShows(strip) ? clicksBothWays(strip, *over) : "pet hidden by the new window";
         point("click-over", overText.empty(), overText);
-        sh("xdotool mousemove 720 100");
+        sh(mouseTo(720, 100));
     }
     EXPECT_TRUE(pets->running()) << pets->err();
     if (::testing::Test::HasFailure()) std::printf("%s", pets->err().c_str());
@@ -520,14 +520,14 @@ TEST_F(MonitorLayouts, PetsLiveOnThePrimaryMonitorWhereverItIs) {
         if (!pet) return;
         const int emptyX = pet->x < strip.x + strip.w / 2 ? strip.x + strip.w - 200 : strip.x + 200;
         const std::string at = std::to_string(emptyX) + " " + std::to_string(strip.y + 20);
-        sh("xdotool mousemove " + at + " sleep 0.2 click 1");
+        sh(mouseTo(at) + " sleep 0.2 click 1");
         EXPECT_TRUE(backdrop->waitForOutput("press " + at, 2000)) << "empty strip kept the click";
         sleepMs(300);
         const std::string before = backdrop->out();
         EXPECT_TRUE(clickShiba(strip));
         sleepMs(400);
         EXPECT_EQ(backdrop->out(), before) << "the click on the pet went to the window below";
-        sh("xdotool mousemove 10 10");
+        sh(mouseTo(10, 10));
     };
     writePreferences(R"("petCounts": {"shiba": 1}, "speedIdx": 0)");
     int started = 0;

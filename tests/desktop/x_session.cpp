@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 namespace desktop {
@@ -157,6 +158,18 @@ Shot XSession::grab(const Rect& area) {
 int sh(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string mouseTo(int x, int y) {
+    const std::string to = std::to_string(x) + " " + std::to_string(y);
+    return "eval $(xdotool getmouselocation --shell) && xdotool mousemove_relative -- $((" + std::to_string(x) +
+           " - X)) $((" + std::to_string(y) + " - Y)) mousemove " + to;
+}
+
+std::string mouseTo(const std::string& xy) {
+    int x = 0, y = 0;
+    std::istringstream(xy) >> x >> y;
+    return mouseTo(x, y);
 }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -60,6 +60,13 @@ private:
 
 // Runs a shell command; its exit status.
 int sh(const std::string& command);
+// A shell command that moves the pointer to (x, y) as a mouse does: relative
+// motion, which the server reports as raw motion, then a warp onto the exact
+// point. A bare warp reaches the app only by its once-a-second look. More
+// xdotool commands may follow in the same string ("... sleep 0.1 click 1").
+std::string mouseTo(int x, int y);
+// The same for "x y".
+std::string mouseTo(const std::string& xy);
 void sleepMs(int ms);
 
 }  // namespace desktop

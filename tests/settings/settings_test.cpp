@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <tuple>
+
 #include "behaviour/modes.h"
 #include "support/memory_preferences_store.h"
 #include "support/recording_log.h"
@@ -321,6 +323,34 @@ TEST(Settings, DerivedValuesClampTheirStoredIndices) {
         EXPECT_EQ(&currentMode(s), &modeAt(c.index).params);
         EXPECT_EQ(modeAt(c.index).name, c.mode);
     }
+}
+
+TEST(Settings, ValuesReadEveryTickFollowEachChangeToTheStore) {
+    MemoryPreferencesStore store;
+    Settings s(store);
+    const auto read = [&s] {
+        return std::tuple(s.petsHidden(), s.followMouse(), s.modeIndex(), s.baseSpeed(), s.scale(), s.restMultiplier());
+    };
+    EXPECT_EQ(read(), std::tuple(false, false, 0, 95.0, 3.0, 1.0));
+    // Each change straight to the store, as the menu and the other areas make them,
+    // read back at once by the same settings object.
+    store.setBoolean(keys::petsHidden, true);
+    EXPECT_EQ(read(), std::tuple(true, false, 0, 95.0, 3.0, 1.0));
+    s.setFollowMouse(true);
+    EXPECT_EQ(read(), std::tuple(true, true, 0, 95.0, 3.0, 1.0));
+    store.setInteger(keys::modeIdx, 2);
+    EXPECT_EQ(&currentMode(s), &modeAt(2).params);
+    store.setInteger(keys::speedIdx, 2);
+    store.setInteger(keys::sizeIdx, 0);
+    EXPECT_EQ(read(), std::tuple(true, true, 2, 170.0, 2.0, 1.0));
+    s.setChoice(keys::restIdx, 0);
+    EXPECT_EQ(read(), std::tuple(true, true, 2, 170.0, 2.0, 0.45));
+    // Removed: back to the registered defaults.
+    for (auto key : {keys::petsHidden, keys::followMouse, keys::modeIdx, keys::speedIdx, keys::sizeIdx, keys::restIdx})
+        store.remove(key);
+    EXPECT_EQ(read(), std::tuple(false, false, 0, 95.0, 3.0, 1.0));
+    store.registerDefaults({{std::string(keys::speedIdx), PrefValue{std::int64_t{0}}}});
+    EXPECT_EQ(s.baseSpeed(), 55.0);
 }
 
 TEST(Settings, ModeTableInMenuOrder) {

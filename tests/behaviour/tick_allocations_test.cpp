@@ -1,0 +1,142 @@
+// A quiet world tick (nothing met, nothing logged) takes nothing from the heap:
+// thirty ticks a second with the largest pack would otherwise churn it all day.
+// Every allocation of this test binary goes through the counter below.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "behaviour/world.h"
+#include "settings/settings.h"
+#include "support/fake_desktop.h"
+#include "support/manual_clock.h"
+#include "support/manual_main_queue.h"
+#include "support/memory_preferences_store.h"
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace pawlane {
+namespace {
+
+// Spread-out values from a fixed cycle; unlike the scripted double it keeps
+// no record, so it allocates nothing itself.
+class CyclingRandom final : public Random {
+public:
+    double uniform(double a, double b) override {
+        step_ = (step_ * 7 + 3) % 101;
+        return a + (b - a) * step_ / 100.0;
+    }
+    bool coin() override { return (++coins_ & 1U) != 0; }
+
+private:
+    unsigned step_ = 1;
+    unsigned coins_ = 0;
+};
+
+class CountingLog final : public SystemLog {
+public:
+    void write(std::string_view) override { ++lines; }
+    long long lines = 0;
+};
+
+class NullTrace final : public TraceSink {
+public:
+    void trace(std::string_view) override {}
+};
+
+class SignedIn final : public SocialLink {
+public:
+    bool isSignedIn() const override { return true; }
+    void syncNow() override {}
+};
+
+// Ten own pets and ten friends' pets: the largest pack there is.
+struct Pack {
+    MemoryPreferencesStore store;
+    Settings settings{store};
+    ManualClock clock{800000000.0};
+    CyclingRandom random;
+    ManualMainQueue queue{clock};
+    FakeDesktop desktop;
+    CountingLog log;
+    NullTrace trace;
+    SignedIn social;
+    World world{{settings, clock, random, queue, desktop, desktop, log, trace, social}};
+
+    explicit Pack(int mode) {
+        store.setInteger(keys::modeIdx, mode);
+        store.setDictionary(keys::petCounts, {{"shiba", 2}, {"corgi", 1}, {"husky", 1}, {"cat", 2},
+                                              {"fox", 1}, {"rabbit", 1}, {"penguin", 1}, {"chicken", 1}});
+        std::vector<FriendPetEntry> friends;
+        for (int i = 0; i < 10; ++i) {
+            FriendPetEntry e;
+            e.petName = "Visitor" + std::to_string(i);
+            e.ownerName = "Friend" + std::to_string(i);
+            e.ownerId = "00000000-0000-0000-0000-00000000000" + std::to_string(i);
+            e.def.shape = i % 2 ? "cat" : "dog";
+            e.def.name = e.petName;
+            friends.push_back(e);
+        }
+        settings.setFriendPets(friends);
+        world.rebuildPets();
+    }
+
+    void tick() {
+        clock.advance(World::kFrame);
+        queue.runDue();
+        world.tick();
+    }
+};
+
+TEST(QuietTick, AllocatesNothingOnceThePackHasSettled) {
+    struct Case {
+        const char* name;
+        int mode;
+        // In strip coordinates: above the strip hovers nothing; on the floor
+        // the pets pass under it and their name tags come and go.
+        double pointerX, pointerY;
+    };
+    for (const Case c : {Case{"playful, pointer away", 0, 700, 200}, Case{"sleepy, pointer away", 2, 700, 200},
+                         Case{"playful, pointer on the floor", 0, 700, 10}}) {
+        Pack pack(c.mode);
+        ASSERT_EQ(pack.world.pets.size(), 20u);
+        pack.desktop.pointInStrip(c.pointerX, c.pointerY);
+        for (int i = 0; i < 900; ++i) pack.tick();  // breaks drawn, first meetings over, tags laid out
+
+        long long quietTicks = 0, quietTicksThatAllocated = 0, napTicks = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const long long lines = pack.log.lines;
+            const long long before = g_allocations.load(std::memory_order_relaxed);
+            pack.tick();
+            const long long allocations = g_allocations.load(std::memory_order_relaxed) - before;
+            if (pack.log.lines != lines) continue;  // a meeting: its log line may allocate
+            ++quietTicks;
+            if (allocations) ++quietTicksThatAllocated;
+            for (const auto& pet : pack.world.pets)
+                if (pet->state.is(Pet::State::Kind::Napping)) ++napTicks;
+        }
+        EXPECT_GT(quietTicks, 2000) << c.name;
+        EXPECT_GT(napTicks, 0) << c.name << ": the sleep marks were never drawn";
+        EXPECT_EQ(quietTicksThatAllocated, 0) << c.name << " of " << quietTicks << " quiet ticks";
+    }
+}
+
+}  // namespace
+}  // namespace pawlane
