@@ -1,0 +1,99 @@
+// What the GNOME Shell suite asks of the session, as one process so that
+// mutter keeps its remote-desktop session (it ends with its caller's
+// connection) and the window keeps living:
+//   gnome_input pointer   a remote-desktop session; stdin "move DX DY" moves
+//                         the pointer by that much, "to X Y" puts it at X Y
+//   gnome_input window    a native Wayland window (QT_QPA_PLATFORM=wayland);
+//                         stdin "full", "normal", "maximized"
+// Prints "ready" once set up, and "done <line>" after each line is handled.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const QString kService = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+const QString kSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
+
+QDBusMessage call(const QString& path, const QString& interface, const QString& method, const QVariantList& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, path, interface, method);
+    m.setArguments(args);
+    return QDBusConnection::sessionBus().call(m, QDBus::Block, 5000);
+}
+
+class Plain final : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(30, 60, 200)); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "pointer") qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QString session;
+    Plain window;
+    if (mode == "pointer") {
+        const QDBusMessage created =
+            call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), kService, QStringLiteral("CreateSession"));
+        if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
+            std::fprintf(stderr, "no remote-desktop session: %s\n", qPrintable(created.errorMessage()));
+            return 3;
+        }
+        session = created.arguments().front().value<QDBusObjectPath>().path();
+        const QDBusMessage started = call(session, kSession, QStringLiteral("Start"));
+        if (started.type() != QDBusMessage::ReplyMessage) {
+            std::fprintf(stderr, "remote-desktop session did not start: %s\n", qPrintable(started.errorMessage()));
+            return 3;
+        }
+    } else if (mode == "window") {
+        window.resize(640, 400);
+        window.show();
+    } else {
+        std::fprintf(stderr, "usage: gnome_input pointer|window\n");
+        return 2;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            QGuiApplication::quit();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string line = pending.substr(0, end);
+            std::istringstream words(line);
+            std::string verb;
+            double a = 0, b = 0;
+            words >> verb >> a >> b;
+            if (verb == "move")
+                call(session, kSession, QStringLiteral("NotifyPointerMotionRelative"), {a, b});
+            else if (verb == "full")
+                window.showFullScreen();
+            else if (verb == "normal")
+                window.showNormal();
+            else if (verb == "maximized")
+                window.showMaximized();
+            std::printf("done %s\n", line.c_str());
+            std::fflush(stdout);
+        }
+    });
+    return QGuiApplication::exec();
+}
