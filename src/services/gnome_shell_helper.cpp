@@ -104,7 +104,9 @@ void GnomeShellHelper::handlePropertyReply(const QDBusMessage& reply) {
     setFullScreen(present_ && on.value_or(false));
 }
 
-void GnomeShellHelper::propertiesChanged(const QDBusMessage& signal) {
+void GnomeShellHelper::propertiesChanged(const QDBusMessage& signal) { handlePropertiesChanged(signal); }
+
+void GnomeShellHelper::handlePropertiesChanged(const QDBusMessage& signal) {
     const QVariantList args = signal.arguments();
     if (args.size() != 3 || !isType(args[0], QMetaType::QString) ||
         args[0].toString() != QLatin1String(kHelperInterface))

@@ -44,6 +44,7 @@ public:
     // What arrives from the bus; each checks every argument's type and
     // ignores what does not fit.
     void handlePropertyReply(const QDBusMessage& reply);
+    void handlePropertiesChanged(const QDBusMessage& signal);
     void handlePointer(const QDBusMessage& signal);
     void handleNameGone();
 
