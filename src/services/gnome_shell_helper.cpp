@@ -20,25 +20,17 @@ constexpr int kReplyTimeoutMs = 5000;
 
 bool isType(const QVariant& v, QMetaType::Type type) { return v.metaType().id() == type; }
 
-// An a{sv} argument as it comes off the wire, or as a plain map.
-std::optional<QVariantMap> stringVariantMap(const QVariant& v) {
-    if (isType(v, QMetaType::QVariantMap)) return v.toMap();
+// A container argument as it comes off the wire (checked against its D-Bus
+// signature before it is read), or as a plain value.
+template <typename T>
+std::optional<T> container(const QVariant& v, const char* signature) {
+    if (v.metaType() == QMetaType::fromType<T>()) return v.value<T>();
     if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
     const auto arg = v.value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
-    QVariantMap map;
-    arg >> map;
-    return map;
-}
-
-std::optional<QStringList> stringList(const QVariant& v) {
-    if (isType(v, QMetaType::QStringList)) return v.toStringList();
-    if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
-    const auto arg = v.value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String("as")) return std::nullopt;
-    QStringList list;
-    arg >> list;
-    return list;
+    if (arg.currentSignature() != QLatin1String(signature)) return std::nullopt;
+    T value;
+    arg >> value;
+    return value;
 }
 
 }  // namespace
@@ -111,8 +103,8 @@ void GnomeShellHelper::handlePropertiesChanged(const QDBusMessage& signal) {
     if (args.size() != 3 || !isType(args[0], QMetaType::QString) ||
         args[0].toString() != QLatin1String(kHelperInterface))
         return;
-    const auto changed = stringVariantMap(args[1]);
-    const auto invalidated = stringList(args[2]);
+    const auto changed = container<QVariantMap>(args[1], "a{sv}");
+    const auto invalidated = container<QStringList>(args[2], "as");
     if (!changed || !invalidated) return;
     if (const auto it = changed->find(kProperty); it != changed->end()) {
         if (isType(*it, QMetaType::Bool)) {

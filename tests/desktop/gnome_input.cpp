@@ -2,7 +2,7 @@
 // mutter keeps its remote-desktop session (it ends with its caller's
 // connection) and the window keeps living:
 //   gnome_input pointer   a remote-desktop session; stdin "move DX DY" moves
-//                         the pointer by that much, "to X Y" puts it at X Y
+//                         the pointer by that much (screen edges stop it)
 //   gnome_input window    a native Wayland window (QT_QPA_PLATFORM=wayland);
 //                         stdin "full", "normal", "maximized"
 // Prints "ready" once set up, and "done <line>" after each line is handled.
@@ -12,13 +12,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
-#include <QSocketNotifier>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
+
+#include "stdin_lines.h"
 
 namespace {
 
@@ -67,33 +66,21 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QGuiApplication::quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string line = pending.substr(0, end);
-            std::istringstream words(line);
-            std::string verb;
-            double a = 0, b = 0;
-            words >> verb >> a >> b;
-            if (verb == "move")
-                call(session, kSession, QStringLiteral("NotifyPointerMotionRelative"), {a, b});
-            else if (verb == "full")
-                window.showFullScreen();
-            else if (verb == "normal")
-                window.showNormal();
-            else if (verb == "maximized")
-                window.showMaximized();
-            std::printf("done %s\n", line.c_str());
-            std::fflush(stdout);
-        }
+    const auto input = onStdinLines([&](const std::string& line) {
+        std::istringstream words(line);
+        std::string verb;
+        double a = 0, b = 0;
+        words >> verb >> a >> b;
+        if (verb == "move")
+            call(session, kSession, QStringLiteral("NotifyPointerMotionRelative"), {a, b});
+        else if (verb == "full")
+            window.showFullScreen();
+        else if (verb == "normal")
+            window.showNormal();
+        else if (verb == "maximized")
+            window.showMaximized();
+        std::printf("done %s\n", line.c_str());
+        std::fflush(stdout);
     });
     return QGuiApplication::exec();
 }
