@@ -9,11 +9,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -71,16 +74,37 @@ int main(int argc, char** argv) {
         std::string verb;
         double a = 0, b = 0;
         words >> verb >> a >> b;
-        if (verb == "move")
+        auto done = [line] {
+            std::printf("done %s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        if (verb == "move") {
             call(session, kSession, QStringLiteral("NotifyPointerMotionRelative"), {a, b});
-        else if (verb == "full")
+            done();
+            return;
+        }
+        Qt::WindowState wanted = Qt::WindowNoState;
+        if (verb == "full") {
+            wanted = Qt::WindowFullScreen;
             window.showFullScreen();
-        else if (verb == "normal")
+        } else if (verb == "normal") {
             window.showNormal();
-        else if (verb == "maximized")
+        } else if (verb == "maximized") {
+            wanted = Qt::WindowMaximized;
             window.showMaximized();
-        std::printf("done %s\n", line.c_str());
-        std::fflush(stdout);
+        }
+        // Done once the compositor has put the window in that state and it
+        // shows; then a moment for the shell's animation to end.
+        auto* poll = new QTimer(&window);
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        QObject::connect(poll, &QTimer::timeout, [&window, poll, started, wanted, done] {
+            const bool there = window.isExposed() && (window.windowStates() & ~Qt::WindowActive) == wanted;
+            if (!there && started->elapsed() < 5000) return;
+            poll->deleteLater();
+            QTimer::singleShot(400, done);
+        });
+        poll->start(20);
     });
     return QGuiApplication::exec();
 }

@@ -76,6 +76,16 @@ protected:
         xcb_disconnect(c);
         return centre;
     }
+    // Where X says the pointer is.
+    static int xPointerX() {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        const int x = reply ? reply->root_x : -1;
+        std::free(reply);
+        xcb_disconnect(c);
+        return x;
+    }
     // Signals the helper's name sent while `during` ran, as dbus-monitor saw them.
     int helperMessages(const std::function<void()>& during) {
         auto monitor = std::make_unique<Child>(
@@ -119,6 +129,11 @@ TEST_F(GnomeShellTest, ANativeFullScreenWindowHidesTheStripUntilItLeavesFullScre
     EXPECT_TRUE(waitMapped(*app, true, 3000)) << "the strip did not come back after full screen";
     tell(*window, "full");
     EXPECT_TRUE(waitMapped(*app, false, 3000));
+    // The helper going away leaves the strip as X alone would; back, it is asked afresh.
+    ASSERT_EQ(sh("gnome-extensions disable pawlane-helper@pawlane.quillo.com"), 0);
+    EXPECT_TRUE(waitMapped(*app, true, 3000)) << "the strip stayed hidden after the helper left";
+    ASSERT_EQ(sh("gnome-extensions enable pawlane-helper@pawlane.quillo.com"), 0);
+    EXPECT_TRUE(waitMapped(*app, false, 3000)) << "the strip did not hear the helper come back";
     window.reset();  // a full-screen window that closes
     EXPECT_TRUE(waitMapped(*app, true, 3000)) << "the strip did not come back after the window closed";
 }
@@ -142,6 +157,7 @@ TEST_F(GnomeShellTest, AGreetingRunsToThePointerOverANativeWindow) {
     sleepMs(500);
     tell(*pointer, "move " + std::to_string(shellSaw - xSaw) + " 0");
     sleepMs(500);
+    ASSERT_EQ(xPointerX(), xSaw) << "X saw the pointer go over the native window: nothing to show here";
 
     ASSERT_EQ(sh("dbus-send --session --type=signal /com/quillo/pawlane com.quillo.pawlane.testAway"), 0);
     ASSERT_TRUE(app->waitForOutput("pawlane: away\n", 2000, true)) << app->err();

@@ -45,7 +45,9 @@ if [ "$mode" = helper ]; then
     enabled="['$uuid']"
 fi
 export GSETTINGS_BACKEND=keyfile
-printf '[org/gnome/shell]\nenabled-extensions=%s\n' "$enabled" >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+# No animations: a window that opens stands where it will be at once.
+printf '[org/gnome/shell]\nenabled-extensions=%s\n[org/gnome/desktop/interface]\nenable-animations=false\n' \
+    "$enabled" >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
 
 # A system bus of our own with logind on it, and a session bus.
 # (a session bus's rules: one user, everything allowed).
