@@ -150,7 +150,7 @@ void GnomeShellHelper::setPresent(bool present) {
 void GnomeShellHelper::setFullScreen(bool on) {
     if (on == fullScreen_) return;
     fullScreen_ = on;
-    for (const auto& fn : observers_) fn();
+    emit fullScreenChanged();
 }
 
 }  // namespace pawlane

@@ -9,9 +9,7 @@
 #include <QPoint>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <vector>
 
 class QDBusMessage;
 class QDBusServiceWatcher;
@@ -38,8 +36,6 @@ public:
     // answering where it last saw it. The helper's counts as newer when it
     // sent one since X's answer last changed.
     QPoint newerPointer(QPoint fromX);
-    // Called after fullScreen() changed.
-    void onFullScreenChanged(std::function<void()> fn) { observers_.push_back(std::move(fn)); }
 
     // What arrives from the bus; each checks every argument's type and
     // ignores what does not fit.
@@ -47,6 +43,9 @@ public:
     void handlePropertiesChanged(const QDBusMessage& signal);
     void handlePointer(const QDBusMessage& signal);
     void handleNameGone();
+
+signals:
+    void fullScreenChanged();
 
 private slots:
     void propertiesChanged(const QDBusMessage& signal);
@@ -66,7 +65,6 @@ private:
     std::uint64_t pointerCount_ = 0;
     std::optional<QPoint> lastX_;
     std::uint64_t countAtXChange_ = 0;
-    std::vector<std::function<void()>> observers_;
 };
 
 }  // namespace pawlane

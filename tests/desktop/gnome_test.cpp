@@ -138,11 +138,11 @@ TEST_F(GnomeShellTest, ANativeFullScreenWindowHidesTheStripUntilItLeavesFullScre
     EXPECT_TRUE(waitMapped(*app, true, 3000)) << "the strip did not come back after the window closed";
 }
 
-TEST_F(GnomeShellTest, AGreetingRunsToThePointerOverANativeWindow) {
+TEST_F(GnomeShellTest, AGreetingRunsToThePointerWhereXCannotSeeIt) {
     // Fast, so the pet crosses the screen within the greeting.
     writePreferences(
         R"("petCounts": {"shiba": 1}, "speedIdx": 2, "greetAwaySeconds": 1.0, "greetCooldownSeconds": 1.0)");
-    const int xSaw = 40, shellSaw = x_->screen().w - 40, y = 400;
+    const int xSaw = 40, shellSaw = x_->screen().w - 40, y = 400, topBarY = 10;
     // X last sees the pointer over an X window on the left...
     auto backdrop = startBackdrop();
     auto pointer = startInput("pointer");
@@ -151,14 +151,12 @@ TEST_F(GnomeShellTest, AGreetingRunsToThePointerOverANativeWindow) {
     auto app = startApp();
     ASSERT_TRUE(waitForStrip(*app)) << app->err();
     sleepMs(500);
-    // ...and then it goes right, over a native window X knows nothing of.
-    auto window = startInput("window");
-    tell(*window, "maximized");
+    // ...and then it goes right, onto the shell's top bar: X knows nothing of
+    // what the compositor draws itself, as of native windows (a native window
+    // put under the pointer is not there at a moment the test can know).
+    tell(*pointer, "move " + std::to_string(shellSaw - xSaw) + " " + std::to_string(topBarY - y));
     sleepMs(500);
-    tell(*pointer, "move " + std::to_string(shellSaw - xSaw) + " 0");
-    sleepMs(500);
-    ASSERT_EQ(xPointerX(), xSaw) << "X saw the pointer go over the native window: nothing to show here";
-
+    ASSERT_EQ(xPointerX(), xSaw) << "X saw the pointer go onto the top bar";
     ASSERT_EQ(sh("dbus-send --session --type=signal /com/quillo/pawlane com.quillo.pawlane.testAway"), 0);
     ASSERT_TRUE(app->waitForOutput("pawlane: away\n", 2000, true)) << app->err();
     sleepMs(1200);

@@ -45,7 +45,7 @@ QVariant wrapped(const QVariant& v) { return QVariant::fromValue(QDBusVariant(v)
 // A helper on no bus at all, fed by hand.
 struct Fixture {
     Fixture() : helper((testApp(), QDBusConnection(QStringLiteral("no bus")))) {
-        helper.onFullScreenChanged([this] { ++changes; });
+        QObject::connect(&helper, &GnomeShellHelper::fullScreenChanged, [this] { ++changes; });
     }
     GnomeShellHelper helper;
     int changes = 0;
