@@ -73,6 +73,8 @@ if [ -z "$display" ]; then
     tail -20 "$work/shell.log"
     skip "gnome-shell did not start"
 fi
+# The synthetic pointer goes through mutter's remote-desktop interface.
+gdbus wait --session --timeout 20 org.gnome.Mutter.RemoteDesktop || skip "mutter's remote-desktop interface is not on the bus"
 if [ "$mode" = helper ] && ! gdbus wait --session --timeout 20 com.quillo.pawlane.Helper; then
     grep -A5 "JS ERROR\|$uuid" "$work/shell.log"
     echo "******** FAILED: the helper extension did not come up ********"
