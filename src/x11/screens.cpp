@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "services/gnome_shell_helper.h"
 #include "x11/desktop_watch.h"
 #include "x11/native.h"
 
@@ -112,7 +113,8 @@ PointF QtScreens::pointer() const {
     // single cost of a tick.
     if (!pointerRead_.isValid() || pointerRead_.elapsed() > 4) {
         pointerRead_.restart();
-        if (const auto native = pointerPoller_.latest()) {
+        if (auto native = pointerPoller_.latest()) {
+            native = GnomeShellHelper::shared().newerPointer(*native);
             const QScreen* screen = QGuiApplication::primaryScreen();
             const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
             // Qt keeps each screen's top-left corner where it is in device pixels.

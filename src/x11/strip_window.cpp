@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "canvas/layer_painter.h"
+#include "services/gnome_shell_helper.h"
 #include "x11/screens.h"
 #include "x11/desktop_watch.h"
 #include "x11/native.h"
@@ -145,6 +146,8 @@ QtStripWindow::QtStripWindow()
     connect(stackSettled_, &QTimer::timeout, this, &QtStripWindow::keepPlace);
     connect(&x11::DesktopWatch::shared(), &x11::DesktopWatch::stackingChanged, this,
             &QtStripWindow::onStackingChanged);
+    // Native Wayland windows in full screen, which X never sees.
+    connect(&GnomeShellHelper::shared(), &GnomeShellHelper::fullScreenChanged, this, [this] { applyVisibility(); });
 }
 
 void QtStripWindow::onStackingChanged() {
@@ -560,7 +563,9 @@ void QtStripWindow::applyVisibility() {
 }
 
 void QtStripWindow::applyVisibilityNow() {
-    const bool visible = mappedWhen(showing_, wanted_, underFullScreen_, showsNothing_);
+    // A native Wayland window in full screen counts as one X sees.
+    const bool coveredByFullScreen = underFullScreen_ || GnomeShellHelper::shared().fullScreen();
+    const bool visible = mappedWhen(showing_, wanted_, coveredByFullScreen, showsNothing_);
     if (visible == isVisible()) return;
     if (visible) {
         // Qt shows the window once the server says it is exposed.

@@ -9,12 +9,11 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QSocketNotifier>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "stdin_lines.h"
 
 namespace {
 
@@ -57,27 +56,15 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string line = pending.substr(0, end);
-            const QString session = QStringLiteral("org.freedesktop.login1.Session");
-            const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
-            if (line == "lock") emitSignal(kSessionPath, session, QStringLiteral("Lock"));
-            if (line == "unlock") emitSignal(kSessionPath, session, QStringLiteral("Unlock"));
-            if (line == "sleep") emitSignal(kPath, manager, QStringLiteral("PrepareForSleep"), {true});
-            if (line == "wake") emitSignal(kPath, manager, QStringLiteral("PrepareForSleep"), {false});
-            std::printf("sent %s\n", line.c_str());
-            std::fflush(stdout);
-        }
+    const auto input = onStdinLines([](const std::string& line) {
+        const QString session = QStringLiteral("org.freedesktop.login1.Session");
+        const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
+        if (line == "lock") emitSignal(kSessionPath, session, QStringLiteral("Lock"));
+        if (line == "unlock") emitSignal(kSessionPath, session, QStringLiteral("Unlock"));
+        if (line == "sleep") emitSignal(kPath, manager, QStringLiteral("PrepareForSleep"), {true});
+        if (line == "wake") emitSignal(kPath, manager, QStringLiteral("PrepareForSleep"), {false});
+        std::printf("sent %s\n", line.c_str());
+        std::fflush(stdout);
     });
     return QCoreApplication::exec();
 }

@@ -62,6 +62,8 @@ expected=(
   usr/share/man/man1/pawlane.1.gz
   usr/share/doc/pawlane/copyright
   usr/share/doc/pawlane/changelog.gz
+  usr/share/gnome-shell/extensions/pawlane-helper@pawlane.quillo.com/metadata.json
+  usr/share/gnome-shell/extensions/pawlane-helper@pawlane.quillo.com/extension.js
 )
 for s in "${SIZES[@]}"; do expected+=("usr/share/icons/hicolor/${s}x${s}/apps/pawlane.png"); done
 for f in "${expected[@]}"; do [ -f "$root/$f" ] || fail "package lacks /$f"; done
@@ -92,7 +94,7 @@ grep -qx 'Name=Show Pets' "$root/usr/share/applications/pawlane.desktop" || fail
 grep -qx 'Exec=pawlane --show-pets' "$root/usr/share/applications/pawlane.desktop" || fail "the Show Pets action does not pass --show-pets"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/com.quillo.pawlane.metainfo.xml"
 zcat "$root/usr/share/man/man1/pawlane.1.gz" >"$work/pawlane.1"
-for v in PAWLANE_TRACE PAWLANE_SUPABASE_URL PAWLANE_SUPABASE_KEY QT_SCALE_FACTOR; do
+for v in PAWLANE_TRACE PAWLANE_SUPABASE_URL PAWLANE_SUPABASE_KEY QT_SCALE_FACTOR helper@pawlane.quillo.com; do
   grep -q "$v" "$work/pawlane.1" || fail "man page does not document $v"
 done
 
@@ -128,7 +130,7 @@ left=0
 while read -r f; do
   if [ -f "$f" ] || [ -L "$f" ]; then echo "left behind: $f" >&2; left=1; fi
 done <"$work/files"
-for d in /usr/share/pawlane /usr/share/doc/pawlane; do
+for d in /usr/share/pawlane /usr/share/doc/pawlane /usr/share/gnome-shell/extensions/pawlane-helper@pawlane.quillo.com; do
   if [ -e "$d" ]; then echo "left behind: $d" >&2; left=1; fi
 done
 [ $left -eq 0 ] || fail "files of the package left after dpkg -r"

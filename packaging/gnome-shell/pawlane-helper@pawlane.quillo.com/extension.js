@@ -1,0 +1,71 @@
+/* exported init */
+// Publishes on the session bus what Pawlane's strip, an X11 window, cannot
+// see on Wayland: a full-screen window on the primary monitor, and the pointer.
+// Event-driven: nothing is sent while nothing changes.
+const { Gio, GLib, Meta } = imports.gi;
+const Main = imports.ui.main;
+
+const NAME = 'com.quillo.pawlane.Helper';
+const PATH = '/com/quillo/pawlane/Helper';
+const XML = `<node><interface name="com.quillo.pawlane.Helper">
+  <property name="PrimaryFullScreen" type="b" access="read"/>
+  <signal name="Pointer"><arg name="x" type="i"/><arg name="y" type="i"/></signal>
+</interface></node>`;
+// At most thirty pointer messages a second.
+const POINTER_MS = 34;
+
+class Helper {
+    get PrimaryFullScreen() {
+        const primary = global.display.get_primary_monitor();
+        return primary >= 0 && global.display.get_monitor_in_fullscreen(primary);
+    }
+
+    enable() {
+        this._dbus = Gio.DBusExportedObject.wrapJSObject(XML, this);
+        this._dbus.export(Gio.DBus.session, PATH);
+        this._fullScreen = this.PrimaryFullScreen;
+        const check = () => {
+            const now = this.PrimaryFullScreen;
+            if (now === this._fullScreen)
+                return;
+            this._fullScreen = now;
+            this._dbus.emit_property_changed('PrimaryFullScreen', GLib.Variant.new_boolean(now));
+        };
+        this._displaySignal = global.display.connect('in-fullscreen-changed', check);
+        this._monitorsSignal = Main.layoutManager.connect('monitors-changed', check);
+
+        this._cursor = Meta.CursorTracker.get_for_display(global.display);
+        this._sent = null;
+        this._cursorSignal = this._cursor.connect('position-invalidated', () => {
+            if (this._timeout)
+                return;
+            this._timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_MS, () => {
+                this._timeout = 0;
+                const [x, y] = global.get_pointer();
+                if (this._sent && this._sent[0] === x && this._sent[1] === y)
+                    return GLib.SOURCE_REMOVE;
+                this._sent = [x, y];
+                this._dbus.emit_signal('Pointer', new GLib.Variant('(ii)', [x, y]));
+                return GLib.SOURCE_REMOVE;
+            });
+        });
+        // Last: the app looks at the name, and everything behind it is ready.
+        this._owner = Gio.bus_own_name_on_connection(Gio.DBus.session, NAME, Gio.BusNameOwnerFlags.NONE, null, null);
+    }
+
+    disable() {
+        Gio.bus_unown_name(this._owner);
+        if (this._timeout)
+            GLib.source_remove(this._timeout);
+        this._timeout = 0;
+        this._cursor.disconnect(this._cursorSignal);
+        Main.layoutManager.disconnect(this._monitorsSignal);
+        global.display.disconnect(this._displaySignal);
+        this._dbus.unexport();
+        this._dbus = null;
+    }
+}
+
+function init() {
+    return new Helper();
+}

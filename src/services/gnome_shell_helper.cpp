@@ -1,0 +1,156 @@
+#include "services/gnome_shell_helper.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "platform/log.h"
+
+namespace pawlane {
+namespace {
+
+const QString kProperty = QStringLiteral("PrimaryFullScreen");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+// A helper that has not answered by then is treated as absent.
+constexpr int kReplyTimeoutMs = 5000;
+
+bool isType(const QVariant& v, QMetaType::Type type) { return v.metaType().id() == type; }
+
+// A container argument as it comes off the wire (checked against its D-Bus
+// signature before it is read), or as a plain value.
+template <typename T>
+std::optional<T> container(const QVariant& v, const char* signature) {
+    if (v.metaType() == QMetaType::fromType<T>()) return v.value<T>();
+    if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+    const auto arg = v.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String(signature)) return std::nullopt;
+    T value;
+    arg >> value;
+    return value;
+}
+
+}  // namespace
+
+GnomeShellHelper::GnomeShellHelper(QDBusConnection bus) : bus_(std::move(bus)) {
+    if (!bus_.isConnected()) return;
+    const QString service = QString::fromLatin1(kHelperService);
+    const QString path = QString::fromLatin1(kHelperPath);
+    // Subscriptions by name follow whoever owns it, and hear nobody else.
+    bus_.connect(service, path, kProperties, QStringLiteral("PropertiesChanged"), this,
+                 SLOT(propertiesChanged(QDBusMessage)));
+    bus_.connect(service, path, QString::fromLatin1(kHelperInterface), QStringLiteral("Pointer"), this,
+                 SLOT(pointerSignal(QDBusMessage)));
+    watcher_ = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (newOwner.isEmpty())
+                    handleNameGone();
+                else
+                    askFullScreen();
+            });
+    askFullScreen();
+}
+
+GnomeShellHelper& GnomeShellHelper::shared() {
+    static auto* helper = new GnomeShellHelper(QDBusConnection::sessionBus());
+    return *helper;
+}
+
+void GnomeShellHelper::askFullScreen() {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kHelperService),
+                                                       QString::fromLatin1(kHelperPath), kProperties,
+                                                       QStringLiteral("Get"));
+    call << QString::fromLatin1(kHelperInterface) << kProperty;
+    // Never started on demand: the user enables the extension, not us.
+    call.setAutoStartService(false);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReplyTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        handlePropertyReply(finished->reply());
+    });
+}
+
+void GnomeShellHelper::handlePropertyReply(const QDBusMessage& reply) {
+    std::optional<bool> on;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+        const QVariant arg = reply.arguments().front();
+        if (arg.metaType() == QMetaType::fromType<QDBusVariant>()) {
+            const QVariant inner = arg.value<QDBusVariant>().variant();
+            if (isType(inner, QMetaType::Bool)) on = inner.toBool();
+        }
+    }
+    // Any answer but "nobody there" means it is there; a missing property or
+    // a wrong type just tells us nothing about full screens.
+    const QString error = reply.errorName();
+    const bool absent = reply.type() != QDBusMessage::ReplyMessage &&
+                        (reply.type() != QDBusMessage::ErrorMessage ||
+                         error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+                         error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                         error == QLatin1String("org.freedesktop.DBus.Error.Disconnected"));
+    setPresent(!absent);
+    setFullScreen(present_ && on.value_or(false));
+}
+
+void GnomeShellHelper::propertiesChanged(const QDBusMessage& signal) { handlePropertiesChanged(signal); }
+
+void GnomeShellHelper::handlePropertiesChanged(const QDBusMessage& signal) {
+    const QVariantList args = signal.arguments();
+    if (args.size() != 3 || !isType(args[0], QMetaType::QString) ||
+        args[0].toString() != QLatin1String(kHelperInterface))
+        return;
+    const auto changed = container<QVariantMap>(args[1], "a{sv}");
+    const auto invalidated = container<QStringList>(args[2], "as");
+    if (!changed || !invalidated) return;
+    if (const auto it = changed->find(kProperty); it != changed->end()) {
+        if (isType(*it, QMetaType::Bool)) {
+            setPresent(true);
+            setFullScreen(it->toBool());
+        }
+    } else if (invalidated->contains(kProperty)) {
+        askFullScreen();
+    }
+}
+
+void GnomeShellHelper::pointerSignal(const QDBusMessage& signal) { handlePointer(signal); }
+
+void GnomeShellHelper::handlePointer(const QDBusMessage& signal) {
+    const QVariantList args = signal.arguments();
+    if (args.size() != 2 || !isType(args[0], QMetaType::Int) || !isType(args[1], QMetaType::Int)) return;
+    pointer_ = QPoint(args[0].toInt(), args[1].toInt());
+    ++pointerCount_;
+}
+
+QPoint GnomeShellHelper::newerPointer(QPoint fromX) {
+    if (fromX != lastX_) {
+        lastX_ = fromX;
+        countAtXChange_ = pointerCount_;
+    }
+    return pointer_ && pointerCount_ > countAtXChange_ ? *pointer_ : fromX;
+}
+
+void GnomeShellHelper::handleNameGone() {
+    pointer_.reset();
+    setFullScreen(false);
+    setPresent(false);
+}
+
+void GnomeShellHelper::setPresent(bool present) {
+    if (present == present_ && traced_) return;
+    traced_ = true;
+    present_ = present;
+    stderrTrace().trace(present ? "GNOME Shell helper: on the session bus"
+                                : "GNOME Shell helper: not on the session bus");
+}
+
+void GnomeShellHelper::setFullScreen(bool on) {
+    if (on == fullScreen_) return;
+    fullScreen_ = on;
+    emit fullScreenChanged();
+}
+
+}  // namespace pawlane

@@ -1,0 +1,70 @@
+#pragma once
+// The GNOME Shell helper extension, when the user has enabled it: on Wayland
+// it tells us what an X11 client cannot see, namely whether a full-screen
+// window covers the primary monitor and where the pointer is (in X root
+// coordinates). Without it, or when it sends anything unexpected, every
+// answer here is "nothing known" and the app behaves as it always did.
+#include <QDBusConnection>
+#include <QObject>
+#include <QPoint>
+
+#include <cstdint>
+#include <optional>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
+namespace pawlane {
+
+inline constexpr char kHelperService[] = "com.quillo.pawlane.Helper";
+inline constexpr char kHelperPath[] = "/com/quillo/pawlane/Helper";
+inline constexpr char kHelperInterface[] = "com.quillo.pawlane.Helper";
+
+class GnomeShellHelper final : public QObject {
+    Q_OBJECT
+public:
+    // Watches `bus`; a bus that is not connected leaves everything unknown.
+    explicit GnomeShellHelper(QDBusConnection bus);
+    // The one on the session bus, started on first use.
+    static GnomeShellHelper& shared();
+
+    bool present() const { return present_; }
+    // The helper says a full-screen window covers the primary monitor.
+    bool fullScreen() const { return fullScreen_; }
+    // Of the X server's pointer position and the helper's, the newer one: X
+    // does not hear of the pointer over native Wayland windows and keeps
+    // answering where it last saw it. The helper's counts as newer when it
+    // sent one since X's answer last changed.
+    QPoint newerPointer(QPoint fromX);
+
+    // What arrives from the bus; each checks every argument's type and
+    // ignores what does not fit.
+    void handlePropertyReply(const QDBusMessage& reply);
+    void handlePropertiesChanged(const QDBusMessage& signal);
+    void handlePointer(const QDBusMessage& signal);
+    void handleNameGone();
+
+signals:
+    void fullScreenChanged();
+
+private slots:
+    void propertiesChanged(const QDBusMessage& signal);
+    void pointerSignal(const QDBusMessage& signal);
+
+private:
+    void askFullScreen();
+    void setPresent(bool present);
+    void setFullScreen(bool on);
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    bool present_ = false;
+    bool traced_ = false;
+    bool fullScreen_ = false;
+    std::optional<QPoint> pointer_;
+    std::uint64_t pointerCount_ = 0;
+    std::optional<QPoint> lastX_;
+    std::uint64_t countAtXChange_ = 0;
+};
+
+}  // namespace pawlane
