@@ -131,7 +131,7 @@ QtStripWindow::QtStripWindow()
         // background first, to be painted over at once by the pets' pixels.
         x11::keepScreenBehind(static_cast<xcb_window_t>(winId()));
         catcher_ = x11::ClickCatcher::create();
-        shapeDraft_ = x11::ShapeDraft::create(kShownAlpha);
+        shape_.start(kShownAlpha);
         applyInputRegion(true);
         nativeFilter_ = std::make_unique<NativeFilter>(*this);
         QCoreApplication::instance()->installNativeEventFilter(nativeFilter_.get());
@@ -253,7 +253,7 @@ void QtStripWindow::resyncPlacement() {
         // where the shape grows, that black showed until our pixels got there.
         x11::keepScreenBehind(placement_->topLevel);
         // The shape stands in the draft; until the first is set, the next repaint gives it.
-        if (showing_ == Showing::Shaped && shapeSet_) shapeDraft_->giveTo(placement_->topLevel, placement_->offsetInTopLevel);
+        if (showing_ == Showing::Shaped && shape_.isSet()) shape_.draft().giveTo(placement_->topLevel, placement_->offsetInTopLevel);
     }
     if (placement_ && catcher_) catcher_->place(QRect(placement_->onRoot, canvas_.buffer().size()), placement_->topLevel);
     applyInputRegion(true);
@@ -291,7 +291,7 @@ void QtStripWindow::compositorChanged(bool running) {
     // says so by exposures.
     setExposuresSelected(true);
     putAll();
-    forgetShape();
+    shape_.forget();
     const auto id = static_cast<xcb_window_t>(winId());
     if (running) {
         x11::clearBoundingShape(id);
@@ -324,7 +324,7 @@ void QtStripWindow::refreshFrame() {
         return direct ? direct->surface(pixels) : QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     });
     if (renewed) {
-        forgetShape();
+        shape_.forget();
         hitRegion_ = QRegion();
     }
     canvas_.lookAgain();
@@ -382,7 +382,7 @@ bool QtStripWindow::takeOutServerCopies(x11::WindowPainter* direct, std::vector<
     // Without one, an area the server can show from its own copies takes
     // its shape from theirs too: the buffer is left to catch up, and no
     // pixel of it is read or compared.
-    if (showing_ == Showing::Shaped && shapeSet_ && direct) {
+    if (showing_ == Showing::Shaped && shape_.isSet() && direct) {
         std::erase_if(areas, [&](const RepaintedArea& area) {
             if (!canvas_.imagesIn(area.device, images) || !direct->canShow(images)) return false;
             drafted.push_back({area.device, images});
@@ -393,18 +393,18 @@ bool QtStripWindow::takeOutServerCopies(x11::WindowPainter* direct, std::vector<
             // go in one, and a sprite in several areas is added once, whole.
             std::vector<QRect> cleared;
             for (const DraftedArea& area : drafted) cleared.push_back(area.device);
-            shapeDraft_->clear(cleared);
+            shape_.draft().clear(cleared);
             std::vector<std::pair<qint64, QPoint>> added;
             for (const DraftedArea& area : drafted) {
                 for (const PlacedImage& sprite : area.images) {
                     const std::pair<qint64, QPoint> key{sprite.image.cacheKey(), sprite.at};
                     if (std::find(added.begin(), added.end(), key) != added.end()) continue;
                     added.push_back(key);
-                    shapeDraft_->add(sprite.image, sprite.at);
+                    shape_.draft().add(sprite.image, sprite.at);
                 }
             }
             // An image may reach past the window, which a frame around it would show.
-            shapeDraft_->keepWithin(canvas_.buffer().rect());
+            shape_.draft().keepWithin(canvas_.buffer().rect());
             // Left out of date; an area painted below that overlaps one is shaped anew.
             for (const DraftedArea& area : drafted) canvas_.leaveBehind(area.device);
         }
@@ -418,7 +418,7 @@ void QtStripWindow::followShape(const std::vector<RepaintedArea>& repainted, boo
     // after them, would show black until the exposure is answered.
     if (showing_ != Showing::Shaped) return;
     const QImage& buffer = canvas_.buffer();
-    if (!shapeSet_) {
+    if (!shape_.isSet()) {
         showOnly(x11::opaquePixels(buffer, buffer.rect(), kShownAlpha));
         return;
     }
@@ -427,19 +427,19 @@ void QtStripWindow::followShape(const std::vector<RepaintedArea>& repainted, boo
     for (const RepaintedArea& area : repainted) {
         // What the window showed there is not in the buffer: the shape there is made anew.
         if (area.oldUnknown) {
-            shapeDraft_->replaceWithin(area.device, x11::opaquePixels(buffer, area.device, kShownAlpha));
+            shape_.draft().replaceWithin(area.device, x11::opaquePixels(buffer, area.device, kShownAlpha));
             reshaped = true;
         } else {
             x11::addShapeChange(area.before, area.device.topLeft(), buffer, area.changedRows, kShownAlpha, change);
         }
     }
     if (!change.gone.empty() || !change.added.empty()) {
-        shapeDraft_->change(change.gone, change.added);
+        shape_.draft().change(change.gone, change.added);
         reshaped = true;
     }
     if (reshaped) {
         // The whole shape is only worked out again when someone asks for it.
-        maskStale_ = true;
+        shape_.changed();
         giveShape();
         showingNothing(canvas_.paintsNothing());
     }
@@ -504,48 +504,28 @@ void QtStripWindow::putFromBuffer(x11::WindowPainter& direct, const QRegion& dev
 
 const QRegion& QtStripWindow::mask() {
     canvas_.catchUp();
-    if (maskStale_) {
-        mask_ = x11::opaquePixels(canvas_.buffer(), canvas_.buffer().rect(), kShownAlpha);
-        maskStale_ = false;
-    }
-    return mask_;
-}
-
-void QtStripWindow::forgetShape() {
-    mask_ = QRegion();
-    maskStale_ = false;
-    shapeSet_ = false;
-    showsNothing_ = true;
+    return shape_.mask(canvas_.buffer());
 }
 
 void QtStripWindow::showingNothing(bool nothing) {
-    if (nothing == showsNothing_) return;
-    showsNothing_ = nothing;
-    applyVisibility();
+    if (shape_.setShowsNothing(nothing)) applyVisibility();
 }
 
 void QtStripWindow::showOnly(const QRegion& mask) {
     // A compositor shows the transparent pixels as they are: no shape needed,
     // and reshaping would only make it repaint the whole strip.
-    if (showing_ != Showing::Shaped || (shapeSet_ && !maskStale_ && mask == mask_)) return;
-    mask_ = mask;
-    maskStale_ = false;
-    shapeSet_ = true;
-    showsNothing_ = mask_.isEmpty();
-    // In device pixels on the native window: a region in points would be
-    // rounded out to device pixels nothing paints, which show black.
-    shapeDraft_->set(mask_);
+    if (showing_ != Showing::Shaped || !shape_.set(mask)) return;
     giveShape();
     applyVisibility();
 }
 
 void QtStripWindow::giveShape() {
     const auto id = static_cast<xcb_window_t>(winId());
-    shapeDraft_->giveTo(id);
+    shape_.draft().giveTo(id);
     // The manager's frame copies the shape when it gets round to it, and
     // meanwhile shows its own black where the pet just was: given it here
     // too, in step with the pixels.
-    if (placement_ && placement_->topLevel != id) shapeDraft_->giveTo(placement_->topLevel, placement_->offsetInTopLevel);
+    if (placement_ && placement_->topLevel != id) shape_.draft().giveTo(placement_->topLevel, placement_->offsetInTopLevel);
 }
 
 void QtStripWindow::setShown(bool shown) {
@@ -565,7 +545,7 @@ void QtStripWindow::applyVisibility() {
 void QtStripWindow::applyVisibilityNow() {
     // A native Wayland window in full screen counts as one X sees.
     const bool coveredByFullScreen = underFullScreen_ || GnomeShellHelper::shared().fullScreen();
-    const bool visible = mappedWhen(showing_, wanted_, coveredByFullScreen, showsNothing_);
+    const bool visible = mappedWhen(showing_, wanted_, coveredByFullScreen, shape_.showsNothing());
     if (visible == isVisible()) return;
     if (visible) {
         // Qt shows the window once the server says it is exposed.

@@ -22,6 +22,7 @@
 #include "x11/native.h"
 #include "x11/selection_watch.h"
 #include "x11/shapes.h"
+#include "x11/strip_shape.h"
 #include "x11/window.h"
 #include "x11/window_painter.h"
 #include "platform/strip_host.h"
@@ -102,8 +103,6 @@ private:
     void putFromBuffer(x11::WindowPainter& direct, const QRegion& device);
     // What the bounding shape shows now, worked out again if it went stale.
     const QRegion& mask();
-    // A new buffer, or the compositor came or went: no shape of ours stands.
-    void forgetShape();
     // Without a compositor: the window shows these device pixels only.
     void showOnly(const QRegion& mask);
     // Whether the shape holds nothing since the last change: the window is
@@ -143,13 +142,6 @@ private:
     bool underFullScreen_ = false;
     // Runs keepPlace() once more when a burst of changes has settled.
     QTimer* stackSettled_ = nullptr;
-    // In device pixels: what the bounding shape shows without a compositor;
-    // stale once a change was sent, until someone asks. The buffer's pixels
-    // at least kShownAlpha opaque, which the shape follows.
-    QRegion mask_;
-    bool maskStale_ = false;
-    bool shapeSet_ = false;
-    bool showsNothing_ = true;
     Showing showing_ = Showing::QtOnly;
     std::vector<RectF> hitAreas_;
     PointF pointer_{-1e9, -1e9};
@@ -160,8 +152,8 @@ private:
     QElapsedTimer lastPlacementCheck_;
     x11::CompositorWatch compositorWatch_;
     std::unique_ptr<x11::ClickCatcher> catcher_;
-    // The bounding shape, worked out before the window takes it.
-    std::unique_ptr<x11::ShapeDraft> shapeDraft_;
+    // Without a compositor: the bounding shape, worked out before the window takes it.
+    x11::StripShape shape_;
     bool catcherLeftDown_ = false;
     std::unique_ptr<x11::WindowPainter> painter_;
     WId painterWindow_ = 0;
