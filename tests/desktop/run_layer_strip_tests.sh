@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The layer-shell strip on a headless sway (no XWayland), run as an
+# unprivileged user (sway refuses root): the strip stands on the bottom edge
+# with pets drawn, a click on a pet makes it jump and stays with the strip, a
+# click on the empty strip reaches the Wayland window below.
+#   run_layer_strip_tests.sh <pawlane> <wayland_client>
+# Without sway or grim: a loud skip (exit 77), but a failure on CI.
+set -u
+app=$1
+client=$2
+
+skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "******** FAILED: layer-shell strip tests cannot run on CI: $* ********"
+        exit 1
+    fi
+    echo "******** SKIPPED layer-shell strip tests: $* ********"
+    exit 77
+}
+for tool in sway grim setpriv dbus-run-session; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
+done
+
+work=$(mktemp -d /tmp/pawlane-layer.XXXXXX)
+chmod 755 "$work"
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+user=nobody
+run=()
+[ "$(id -u)" = 0 ] && run=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
+mkdir -p "$work/runtime" "$work/home" "$work/config/sway" "$work/bin"
+cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" || skip "no pawlane beside the tests"
+chmod 755 "$work/bin" "$work/bin/"*
+cat >"$work/config/sway/config" <<'SWAY'
+xwayland disable
+output HEADLESS-1 resolution 1440x900 bg #102030 solid_color
+default_border none
+gaps inner 0
+SWAY
+chmod 700 "$work/runtime"
+[ "$(id -u)" = 0 ] && chown -R "$user" "$work/runtime" "$work/home" "$work/config"
+
+cat >"$work/inner.sh" <<'INNER'
+#!/usr/bin/env bash
+set -u
+bin=$(dirname "$0")/bin
+WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$XDG_CONFIG_HOME/sway/config" \
+    >"$HOME/sway.log" 2>&1 &
+sway=$!
+for _ in $(seq 100); do
+    ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1 && break
+    kill -0 $sway 2>/dev/null || break
+    sleep 0.1
+done
+if ! kill -0 $sway 2>/dev/null; then
+    echo "sway did not start:"; tail -5 "$HOME/sway.log"; exit 77
+fi
+export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
+pids=()
+finish() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    kill $sway 2>/dev/null
+    wait 2>/dev/null
+}
+trap finish EXIT
+failed=0
+check() {  # <name> <ok 0/1> <text>
+    if [ "$2" = 0 ]; then echo "ok   $1"; else echo "FAIL $1: $3"; failed=1; fi
+}
+# The window below the strip, tiled over the whole output: 32 64 96.
+"$bin/wayland_client" window 32 64 96 >"$HOME/window.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$HOME/window.log" && break; sleep 0.1; done
+grep -q ready "$HOME/window.log" || { echo "the window below did not show"; cat "$HOME/window.log"; exit 1; }
+
+PAWLANE_STRIP=wayland PAWLANE_TRACE=1 QT_QPA_PLATFORM=wayland "$bin/pawlane" >"$HOME/app.log" 2>&1 &
+pids+=($!)
+# The bottom band of the screen, where the strip stands, against the window's colour.
+band_top=780
+look() {
+    grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/band.ppm" 2>/dev/null &&
+        "$bin/wayland_client" band "$HOME/band.ppm" 32 64 96
+}
+stats=""
+for _ in $(seq 100); do
+    stats=$(look)
+    set -- $stats
+    [ "${2:-0}" -gt 100 ] && break
+    sleep 0.1
+done
+set -- $stats
+pixels=${2:-0} top=${4:-0} left=${6:-0} right=${8:-0}
+grep -q "layer-shell strip: PAWLANE_STRIP=wayland" "$HOME/app.log"
+check "the trace says which strip runs and why" $? "$(head -5 "$HOME/app.log")"
+[ "$pixels" -gt 100 ]
+check "pets drawn on the bottom edge ($pixels pixels in the band)" $? "nothing drawn: $(tail -5 "$HOME/app.log")"
+# Above the band nothing of ours: the strip stands on the bottom edge. The
+# compositor draws the pointer into the shot: it goes to the top edge, above what is read.
+"$bin/wayland_client" click 0 0 left 0
+grim -g "0,40 1440x$((band_top - 40))" -t ppm "$HOME/above.ppm"
+set -- $("$bin/wayland_client" band "$HOME/above.ppm" 32 64 96)
+[ "${2:-1}" = 0 ]
+check "nothing drawn above the strip" $? "${2:-?} pixels above the band"
+
+# Empty strip: the click reaches the window below.
+if [ $(((left + right) / 2)) -gt 720 ]; then x=60; else x=1380; fi
+before=$(grep -c press "$HOME/window.log")
+"$bin/wayland_client" click $x 895
+sleep 0.3
+after=$(grep -c press "$HOME/window.log")
+[ "$after" -gt "$before" ]
+check "a click on the empty strip reaches the window below" $? "the window saw no press at $x,895"
+
+# A pet: the click stays with the strip and the pet jumps (its top rises).
+jumped=1 reached=0
+for attempt in 1 2 3; do
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    [ "${2:-0}" -gt 100 ] || continue
+    before=$(grep -c press "$HOME/window.log")
+    "$bin/wayland_client" click $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2))
+    best=$top
+    for _ in $(seq 12); do
+        set -- $(look)
+        [ "${4:-999}" -lt "$best" ] && best=$4
+        sleep 0.05
+    done
+    [ "$(grep -c press "$HOME/window.log")" -gt "$before" ] && reached=1
+    if [ $((top - best)) -ge 4 ]; then jumped=0; break; fi
+done
+check "a click on a pet makes it jump" $jumped "its top stayed at row $top of the band"
+[ $reached = 0 ]
+check "the click on the pet stays with the strip" $? "the window below saw it"
+
+kill -0 "${pids[1]}" 2>/dev/null
+check "the app still runs" $? "$(tail -5 "$HOME/app.log")"
+[ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
+exit $failed
+INNER
+chmod 755 "$work/inner.sh"
+echo "layer-shell strip tests on headless sway as $user"
+timeout 180 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+    CI="${CI:-}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    "${run[@]}" dbus-run-session -- "$work/inner.sh"
+status=$?
+[ $status = 77 ] && skip "sway did not start here (see above)"
+exit $status
