@@ -126,8 +126,8 @@ void Connection::followOutput(Output& out) {
     zxdg_output_v1_add_listener(out.xdgOutput, &kXdgOutputListener, &out);
 }
 
-std::unique_ptr<Connection> Connection::open() {
-    wl_display* display = wl_display_connect(nullptr);
+std::unique_ptr<Connection> Connection::open(int fd) {
+    wl_display* display = fd >= 0 ? wl_display_connect_to_fd(fd) : wl_display_connect(nullptr);
     if (!display) return nullptr;
     std::unique_ptr<Connection> c(new Connection);
     c->display_ = display;

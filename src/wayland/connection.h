@@ -37,9 +37,9 @@ struct Output {
 
 class Connection final : public QObject {
 public:
-    // Connects to WAYLAND_DISPLAY and learns the globals and outputs, before
-    // the event loop runs; nullptr without a compositor.
-    static std::unique_ptr<Connection> open();
+    // Connects to WAYLAND_DISPLAY (or over `fd`, which it then owns) and learns
+    // the globals and outputs, before the event loop runs; nullptr without a compositor.
+    static std::unique_ptr<Connection> open(int fd = -1);
     ~Connection() override;
 
     // From here on events are read on Qt's event loop.

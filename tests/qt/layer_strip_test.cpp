@@ -1,7 +1,13 @@
-// The layer-shell strip's pieces that need no compositor: which strip runs
-// and why, presses counted into clicks, the pets' areas as an input region.
+// The layer-shell strip: which strip runs and why, presses counted into
+// clicks, the pets' areas as an input region; and against a stand-in
+// compositor, frames paced by its callbacks and buffers that catch up.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "fake_compositor.h"
+#include "qt_app.h"
+#include "wayland/connection.h"
 #include "wayland/layer_strip.h"
 #include "wayland/strip_choice.h"
 
@@ -55,6 +61,140 @@ TEST(InputRegionTest, StripAreasFlippedToSurfacePoints) {
     EXPECT_FALSE(region.contains(QPoint(10, 69)));
     EXPECT_TRUE(region.contains(QRect(50, 50, 11, 10)));
     EXPECT_TRUE(inputRegion({}, 100).isEmpty());
+}
+
+}  // namespace
+}  // namespace pawlane::wayland
+
+namespace pawlane::wayland {
+namespace {
+
+// A 30 x 20 point red sprite standing on the floor at x.
+void standRed(ImageLayer& sprite, double x) {
+    sprite.setContents(Image(1, 1, {255, 0, 0, 255}));
+    sprite.setNearestFilter(true);
+    sprite.setAnchor({0, 0});
+    sprite.setBounds({30, 20});
+    sprite.setPosition({x, 0});
+}
+
+class LayerStripTest : public ::testing::Test {
+protected:
+    LayerStripTest() {
+        testApp();
+        connection = Connection::open(compositor.takeClientFd());
+        EXPECT_TRUE(connection && connection->offersLayerStrip());
+        strip = std::make_unique<LayerStrip>(*connection, "");
+        strip->setFrameSource([] { return RectF{0, 0, 640, 40}; });
+        strip->refreshFrame();
+        strip->rootLayer().addSublayer(sprite);
+        standRed(sprite, 100);
+        strip->setShown(true);
+        settle();  // the configure, answered by the first frame
+    }
+    // Requests reach the compositor, its answers are dispatched, and what
+    // they sent back reaches it too.
+    void settle() {
+        connection->roundtrip();
+        connection->roundtrip();
+    }
+    std::vector<test::FakeCompositor::Commit> framesSent() const {
+        std::vector<test::FakeCompositor::Commit> frames;
+        for (auto& commit : compositor.commits())
+            if (commit.buffer) frames.push_back(commit);
+        return frames;
+    }
+    static QRect bounds(const std::vector<QRect>& rects) {
+        QRect all;
+        for (const QRect& r : rects) all |= r;
+        return all;
+    }
+
+    test::FakeCompositor compositor{640};
+    ImageLayer sprite;
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<LayerStrip> strip;
+};
+
+TEST_F(LayerStripTest, FramesWaitForTheCompositorAndCarryOnlyWhatChanged) {
+    auto frames = framesSent();
+    ASSERT_EQ(frames.size(), 1u) << "the first frame, at the configure";
+    EXPECT_EQ(frames[0].pixels.size(), QSize(640, 40));
+    EXPECT_EQ(frames[0].pixels.pixelColor(110, 39), QColor(Qt::red));
+    EXPECT_TRUE(frames[0].frameAsked);
+    EXPECT_EQ(bounds(frames[0].damage), QRect(0, 0, 640, 40));
+
+    // Ticks while the frame is out: painted, not sent.
+    sprite.setPosition({300, 0});
+    strip->commit();
+    sprite.setPosition({400, 0});
+    strip->commit();
+    settle();
+    EXPECT_EQ(framesSent().size(), 1u) << "no frame before the compositor asked";
+    EXPECT_TRUE(strip->waitingForFrame());
+
+    compositor.sendFrameDone();
+    settle();
+    frames = framesSent();
+    ASSERT_EQ(frames.size(), 2u) << "one frame for both ticks";
+    EXPECT_NE(frames[1].buffer, frames[0].buffer) << "the first is still the compositor's";
+    // The places the sprite left and went to, in the sprite's rows only.
+    const QRect damaged = bounds(frames[1].damage);
+    EXPECT_GE(damaged.top(), 20);
+    EXPECT_LE(damaged.left(), 100);
+    EXPECT_GE(damaged.right(), 429);
+    const QImage& shown = frames[1].pixels;
+    EXPECT_EQ(shown.pixelColor(410, 39), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(110, 39).alpha(), 0) << "the old place cleared";
+    EXPECT_EQ(shown.pixelColor(310, 39).alpha(), 0) << "the place between frames never shown";
+}
+
+TEST_F(LayerStripTest, AReusedBufferCatchesUpOnEveryChangeSinceItWasShown) {
+    sprite.setPosition({300, 0});
+    strip->commit();
+    compositor.sendFrameDone();
+    settle();
+    // Both held now: the next change waits for one back.
+    sprite.setPosition({500, 0});
+    compositor.sendFrameDone();
+    settle();
+    strip->commit();
+    settle();
+    auto frames = framesSent();
+    ASSERT_EQ(frames.size(), 2u) << "no buffer free";
+    compositor.releaseBuffers();
+    settle();
+    strip->commit();
+    settle();
+    frames = framesSent();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2].buffer, frames[0].buffer) << "two buffers, the free one reused";
+    EXPECT_EQ(compositor.buffersCreated(), 2);
+    const QImage& shown = frames[2].pixels;
+    EXPECT_EQ(shown.pixelColor(510, 39), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(110, 39).alpha(), 0) << "what the other buffer showed meanwhile caught up too";
+    EXPECT_EQ(shown.pixelColor(310, 39).alpha(), 0);
+}
+
+TEST_F(LayerStripTest, InputRegionFollowsThePetsAndAClosedSurfaceEndsQuietly) {
+    strip->setHitAreas({{100, 0, 30, 20}}, {0, 0});
+    strip->commit();
+    settle();
+    std::optional<QRegion> input;
+    for (auto& commit : compositor.commits())
+        if (commit.input) input = commit.input;
+    ASSERT_TRUE(input.has_value());
+    EXPECT_EQ(*input, QRegion(100, 20, 30, 20));
+
+    compositor.closeLayer();
+    settle();
+    const size_t before = compositor.commits().size();
+    sprite.setPosition({200, 0});
+    strip->commit();
+    compositor.sendFrameDone();
+    settle();
+    EXPECT_EQ(compositor.commits().size(), before) << "nothing more on a closed surface";
+    EXPECT_FALSE(connection->broken());
 }
 
 }  // namespace
