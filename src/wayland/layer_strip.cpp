@@ -78,6 +78,7 @@ void LayerStrip::createSurface() {
     if (!output_ || !c_.layerShell() || !c_.compositor()) return;
     if (onTrace)
         onTrace("strip: layer surface on output " + (output_->name.empty() ? std::string("(unnamed)") : output_->name) +
+                " at scale " + std::to_string(scale()) +
                 (outputName_.empty() || output_->name == outputName_ ? "" : " (no output is named " + outputName_ + ")"));
     surface_ = wl_compositor_create_surface(c_.compositor());
     layer_ = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell(), surface_, output_->output,

@@ -3,11 +3,12 @@
 # unprivileged user (sway refuses root): the strip stands on the bottom edge
 # with pets drawn, a click on a pet makes it jump and stays with the strip, a
 # click on the empty strip reaches the Wayland window below.
-#   run_layer_strip_tests.sh <pawlane> <wayland_client>
+#   run_layer_strip_tests.sh <pawlane> <wayland_client> [scale]
 # Without sway or grim: a loud skip (exit 77), but a failure on CI.
 set -u
 app=$1
 client=$2
+scale=${3:-1}  # the output's scale: the layout stays 1440 x 900 points
 
 skip() {
     if [ "${CI:-}" = true ]; then
@@ -32,10 +33,11 @@ cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" || skip
 chmod 755 "$work/bin" "$work/bin/"*
 cat >"$work/config/sway/config" <<'SWAY'
 xwayland disable
-output HEADLESS-1 resolution 1440x900 bg #102030 solid_color
+output HEADLESS-1 resolution RESOLUTION scale SCALE bg #102030 solid_color
 default_border none
 gaps inner 0
 SWAY
+sed -i "s/RESOLUTION/$((1440 * scale))x$((900 * scale))/; s/SCALE/$scale/" "$work/config/sway/config"
 chmod 700 "$work/runtime"
 [ "$(id -u)" = 0 ] && chown -R "$user" "$work/runtime" "$work/home" "$work/config"
 
@@ -78,7 +80,7 @@ pids+=($!)
 band_top=780
 look() {
     grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/band.ppm" 2>/dev/null &&
-        "$bin/wayland_client" band "$HOME/band.ppm" 32 64 96
+        "$bin/wayland_client" band "$HOME/band.ppm" 32 64 96 "$SCALE"
 }
 stats=""
 for _ in $(seq 100); do
@@ -89,8 +91,9 @@ for _ in $(seq 100); do
 done
 set -- $stats
 pixels=${2:-0} top=${4:-0} left=${6:-0} right=${8:-0}
-grep -q "layer-shell strip: PAWLANE_STRIP=wayland" "$HOME/app.log"
-check "the trace says which strip runs and why" $? "$(head -5 "$HOME/app.log")"
+grep -q "layer-shell strip: PAWLANE_STRIP=wayland" "$HOME/app.log" &&
+    grep -q "layer surface on output HEADLESS-1 at scale $SCALE" "$HOME/app.log"
+check "the trace says which strip runs, why, and where (scale $SCALE)" $? "$(head -5 "$HOME/app.log")"
 [ "$pixels" -gt 100 ]
 check "pets drawn on the bottom edge ($pixels pixels in the band)" $? "nothing drawn: $(tail -5 "$HOME/app.log")"
 # Above the band nothing of ours: the strip stands on the bottom edge. The
@@ -131,15 +134,32 @@ check "a click on a pet makes it jump" $jumped "its top stayed at row $top of th
 [ $reached = 0 ]
 check "the click on the pet stays with the strip" $? "the window below saw it"
 
+# Dragged: the pet follows the pointer and stays where it was let go.
+dragged=1 where=""
+for attempt in 1 2 3; do
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    [ "${2:-0}" -gt 100 ] || continue
+    from=$(((left + right) / 2))
+    if [ $from -gt 720 ]; then to=$((from - 500)); else to=$((from + 500)); fi
+    "$bin/wayland_client" drag $from $((band_top + (top + 900 - band_top) / 2)) $to 880
+    set -- $(look)
+    centre=$(((${6:-0} + ${8:-0}) / 2))
+    where="from $from to $to, now at $centre"
+    if [ $((centre - to)) -le 80 ] && [ $((to - centre)) -le 80 ]; then dragged=0; break; fi
+    sleep 1
+done
+check "a dragged pet follows the pointer" $dragged "$where"
+
 kill -0 "${pids[1]}" 2>/dev/null
 check "the app still runs" $? "$(tail -5 "$HOME/app.log")"
 [ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
 exit $failed
 INNER
 chmod 755 "$work/inner.sh"
-echo "layer-shell strip tests on headless sway as $user"
+echo "layer-shell strip tests on headless sway at scale $scale as $user"
 timeout 180 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    CI="${CI:-}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    CI="${CI:-}" SCALE="$scale" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
     "${run[@]}" dbus-run-session -- "$work/inner.sh"
 status=$?
 [ $status = 77 ] && skip "sway did not start here (see above)"

@@ -5,14 +5,18 @@
 //   wayland_client click <x> <y> [left|right] [count]
 //                                       moves a virtual pointer there (layout
 //                                       coordinates) and clicks
-//   wayland_client band <file.ppm> <r> <g> <b>
+//   wayland_client drag <x1> <y1> <x2> <y2>
+//                                       presses there, moves in steps, releases
+//   wayland_client band <file.ppm> <r> <g> <b> [scale]
 //                                       prints "pixels <n> top <row> left <col>
-//                                       right <col>" for the pixels of another colour
+//                                       right <col>" for the pixels of another
+//                                       colour (rows and columns in points)
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +36,7 @@ struct Globals {
     xdg_wm_base* wm = nullptr;
     zwlr_virtual_pointer_manager_v1* pointers = nullptr;
     int width = 0, height = 0;  // the output's mode
+    int scale = 1;
 };
 
 void outputMode(void* data, wl_output*, uint32_t, int32_t w, int32_t h, int32_t) {
@@ -51,10 +56,11 @@ void global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32
         g->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
     if (i == "wl_output" && g->width == 0) {
-        auto* out = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 1));
+        auto* out = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 2));
         static const wl_output_listener l = {
             [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
-            outputMode, [](void*, wl_output*) {}, [](void*, wl_output*, int32_t) {}};
+            outputMode, [](void*, wl_output*) {},
+            [](void* data, wl_output*, int32_t scale) { static_cast<Globals*>(data)->scale = scale; }};
         wl_output_add_listener(out, &l, g);
     }
 }
@@ -82,6 +88,33 @@ int click(wl_display* d, Globals& g, int x, int y, uint32_t button, int count) {
     zwlr_virtual_pointer_v1_motion_absolute(p, t += 20, uint32_t(g.width / 2), 10, uint32_t(g.width),
                                             uint32_t(g.height));
     zwlr_virtual_pointer_v1_frame(p);
+    zwlr_virtual_pointer_v1_destroy(p);
+    wl_display_roundtrip(d);
+    return 0;
+}
+
+int drag(wl_display* d, Globals& g, int x1, int y1, int x2, int y2) {
+    if (!g.pointers || g.width <= 0) return 1;
+    zwlr_virtual_pointer_v1* p = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.pointers, g.seat);
+    uint32_t t = 1;
+    auto move = [&](int x, int y) {
+        zwlr_virtual_pointer_v1_motion_absolute(p, t += 16, uint32_t(x), uint32_t(y), uint32_t(g.width),
+                                                uint32_t(g.height));
+        zwlr_virtual_pointer_v1_frame(p);
+        wl_display_roundtrip(d);
+        usleep(16000);
+    };
+    move(x1, y1);
+    usleep(100000);
+    zwlr_virtual_pointer_v1_button(p, t += 16, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    zwlr_virtual_pointer_v1_frame(p);
+    wl_display_roundtrip(d);
+    usleep(50000);
+    constexpr int kSteps = 20;
+    for (int i = 1; i <= kSteps; ++i) move(x1 + (x2 - x1) * i / kSteps, y1 + (y2 - y1) * i / kSteps);
+    zwlr_virtual_pointer_v1_button(p, t += 16, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_frame(p);
+    move(g.width / 2, 10);
     zwlr_virtual_pointer_v1_destroy(p);
     wl_display_roundtrip(d);
     return 0;
@@ -176,7 +209,7 @@ int window(wl_display* d, Globals& g, uint32_t colour) {
 }
 
 // A binary PPM (P6, 8 bits) as grim writes it.
-int band(const char* file, int r, int g, int b) {
+int band(const char* file, int r, int g, int b, int scale) {
     std::ifstream in(file, std::ios::binary);
     std::string magic;
     int w = 0, h = 0, max = 0;
@@ -199,7 +232,8 @@ int band(const char* file, int r, int g, int b) {
             left = std::min(left, x);
             right = std::max(right, x);
         }
-    std::printf("pixels %ld top %d left %d right %d\n", n, top, left, right);
+    // Rows and columns in points: grim shoots at the output's scale.
+    std::printf("pixels %ld top %d left %d right %d\n", n, top / scale, left / scale, right / scale);
     return 0;
 }
 
@@ -207,7 +241,9 @@ int band(const char* file, int r, int g, int b) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "band" && argc == 6) return band(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "band" && argc >= 6)
+        return band(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    argc > 6 ? std::max(1, std::atoi(argv[6])) : 1);
     wl_display* d = wl_display_connect(nullptr);
     if (!d) {
         std::fprintf(stderr, "no Wayland display\n");
@@ -219,6 +255,9 @@ int main(int argc, char** argv) {
     wl_registry_add_listener(registry, &listener, &g);
     wl_display_roundtrip(d);
     wl_display_roundtrip(d);
+    // The layout in points, as the pointer moves over it.
+    g.width /= g.scale;
+    g.height /= g.scale;
     if (mode == "window" && argc == 5)
         return window(d, g, (uint32_t(std::atoi(argv[2])) << 16) | (uint32_t(std::atoi(argv[3])) << 8) |
                                 uint32_t(std::atoi(argv[4])));
@@ -226,6 +265,8 @@ int main(int argc, char** argv) {
         const uint32_t button = argc > 4 && std::string(argv[4]) == "right" ? BTN_RIGHT : BTN_LEFT;
         return click(d, g, std::atoi(argv[2]), std::atoi(argv[3]), button, argc > 5 ? std::atoi(argv[5]) : 1);
     }
+    if (mode == "drag" && argc == 6)
+        return drag(d, g, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     std::fprintf(stderr, "usage: wayland_client window <r> <g> <b> | click <x> <y> [left|right] [count] | "
                          "band <file.ppm> <r> <g> <b>\n");
     return 2;
