@@ -151,6 +151,21 @@ for attempt in 1 2 3; do
 done
 check "a dragged pet follows the pointer" $dragged "$where"
 
+# A full-screen window covers the strip, and takes every click.
+"$bin/wayland_client" window 96 32 64 fullscreen >"$HOME/fullscreen.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$HOME/fullscreen.log" && break; sleep 0.1; done
+sleep 0.3
+grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/covered.ppm"
+set -- $("$bin/wayland_client" band "$HOME/covered.ppm" 96 32 64 "$SCALE")
+[ "${2:-1}" = 0 ]
+check "a full-screen window covers the strip" $? "${2:-?} pixels of ours over it"
+"$bin/wayland_client" click 720 890
+sleep 0.3
+grep -q press "$HOME/fullscreen.log"
+check "the full-screen window takes a click on the strip's place" $? "it saw no press"
+kill "${pids[2]}"
+
 kill -0 "${pids[1]}" 2>/dev/null
 check "the app still runs" $? "$(tail -5 "$HOME/app.log")"
 [ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }

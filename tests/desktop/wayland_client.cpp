@@ -1,5 +1,6 @@
 // A small Wayland client for the layer-shell strip's tests:
-//   wayland_client window <r> <g> <b>   an ordinary window of one colour that
+//   wayland_client window <r> <g> <b> [fullscreen]
+//                                       an ordinary window of one colour that
 //                                       prints "ready" when shown and
 //                                       "press <x> <y>" for each click on it
 //   wayland_client click <x> <y> [left|right] [count]
@@ -143,7 +144,7 @@ wl_buffer* fill(wl_shm* shm, int w, int h, uint32_t colour) {
     return b;
 }
 
-int window(wl_display* d, Globals& g, uint32_t colour) {
+int window(wl_display* d, Globals& g, uint32_t colour, bool fullscreen) {
     if (!g.wm || !g.compositor || !g.shm || !g.seat) {
         std::fprintf(stderr, "no xdg shell\n");
         return 1;
@@ -157,6 +158,7 @@ int window(wl_display* d, Globals& g, uint32_t colour) {
     xdg_surface* xs = xdg_wm_base_get_xdg_surface(g.wm, w.surface);
     xdg_toplevel* top = xdg_surface_get_toplevel(xs);
     xdg_toplevel_set_title(top, "backdrop");
+    if (fullscreen) xdg_toplevel_set_fullscreen(top, nullptr);
     static int pendingW = 0, pendingH = 0;
     static const xdg_toplevel_listener topListener = {
         [](void*, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
@@ -258,9 +260,11 @@ int main(int argc, char** argv) {
     // The layout in points, as the pointer moves over it.
     g.width /= g.scale;
     g.height /= g.scale;
-    if (mode == "window" && argc == 5)
-        return window(d, g, (uint32_t(std::atoi(argv[2])) << 16) | (uint32_t(std::atoi(argv[3])) << 8) |
-                                uint32_t(std::atoi(argv[4])));
+    if (mode == "window" && argc >= 5)
+        return window(d, g,
+                      (uint32_t(std::atoi(argv[2])) << 16) | (uint32_t(std::atoi(argv[3])) << 8) |
+                          uint32_t(std::atoi(argv[4])),
+                      argc > 5 && std::string(argv[5]) == "fullscreen");
     if (mode == "click" && argc >= 4) {
         const uint32_t button = argc > 4 && std::string(argv[4]) == "right" ? BTN_RIGHT : BTN_LEFT;
         return click(d, g, std::atoi(argv[2]), std::atoi(argv[3]), button, argc > 5 ? std::atoi(argv[5]) : 1);
