@@ -151,6 +151,28 @@ for attempt in 1 2 3; do
 done
 check "a dragged pet follows the pointer" $dragged "$where"
 
+# A double click on a pet throws the ball, which flies off ahead of it: what
+# is drawn spreads wider than the pet.
+thrown=1 spread=""
+for attempt in 1 2 3; do
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    [ "${2:-0}" -gt 100 ] || continue
+    width=$((right - left))
+    "$bin/wayland_client" click $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2)) left 2
+    widest=$width
+    for _ in $(seq 15); do
+        grim -g "0,300 1440x600" -t ppm "$HOME/tall.ppm"
+        set -- $("$bin/wayland_client" band "$HOME/tall.ppm" 32 64 96 "$SCALE")
+        [ $((${8:-0} - ${6:-0})) -gt $widest ] && widest=$((${8:-0} - ${6:-0}))
+        sleep 0.05
+    done
+    spread="$width wide before, $widest after"
+    if [ $widest -ge $((width + 60)) ]; then thrown=0; break; fi
+    sleep 15  # a ball in play is not thrown again
+done
+check "a double click on a pet throws the ball" $thrown "$spread"
+
 # A full-screen window covers the strip, and takes every click.
 "$bin/wayland_client" window 96 32 64 fullscreen >"$HOME/fullscreen.log" 2>&1 &
 pids+=($!)
