@@ -3,12 +3,13 @@
 # unprivileged user (sway refuses root): the strip stands on the bottom edge
 # with pets drawn, a click on a pet makes it jump and stays with the strip, a
 # click on the empty strip reaches the Wayland window below.
-#   run_layer_strip_tests.sh <pawlane> <wayland_client> [scale]
+#   run_layer_strip_tests.sh <pawlane> <wayland_client> [scale] [xwayland]
 # Without sway or grim: a loud skip (exit 77), but a failure on CI.
 set -u
 app=$1
 client=$2
 scale=${3:-1}  # the output's scale: the layout stays 1440 x 900 points
+xwayland=${4:-}  # "xwayland": Qt's windows and menus go through XWayland
 
 skip() {
     if [ "${CI:-}" = true ]; then
@@ -33,10 +34,12 @@ cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" || skip
 chmod 755 "$work/bin" "$work/bin/"*
 cat >"$work/config/sway/config" <<'SWAY'
 xwayland disable
+exec sh -c 'echo "$DISPLAY" > "$HOME/display"'
 output HEADLESS-1 resolution RESOLUTION scale SCALE bg #102030 solid_color
 default_border none
 gaps inner 0
 SWAY
+[ "$xwayland" = xwayland ] && sed -i "s/^xwayland disable/xwayland force/" "$work/config/sway/config"
 sed -i "s/RESOLUTION/$((1440 * scale))x$((900 * scale))/; s/SCALE/$scale/" "$work/config/sway/config"
 chmod 700 "$work/runtime"
 [ "$(id -u)" = 0 ] && chown -R "$user" "$work/runtime" "$work/home" "$work/config"
@@ -57,6 +60,13 @@ if ! kill -0 $sway 2>/dev/null; then
     echo "sway did not start:"; tail -5 "$HOME/sway.log"; exit 77
 fi
 export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
+qpa=wayland
+if [ "$XWAYLAND" = xwayland ]; then
+    for _ in $(seq 100); do [ -s "$HOME/display" ] && break; sleep 0.1; done
+    export DISPLAY=$(cat "$HOME/display" 2>/dev/null)
+    [ -n "$DISPLAY" ] || { echo "XWayland did not start:"; tail -5 "$HOME/sway.log"; exit 77; }
+    qpa=xcb
+fi
 pids=()
 finish() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
@@ -74,7 +84,7 @@ pids+=($!)
 for _ in $(seq 50); do grep -q ready "$HOME/window.log" && break; sleep 0.1; done
 grep -q ready "$HOME/window.log" || { echo "the window below did not show"; cat "$HOME/window.log"; exit 1; }
 
-PAWLANE_STRIP=wayland PAWLANE_TRACE=1 QT_QPA_PLATFORM=wayland "$bin/pawlane" >"$HOME/app.log" 2>&1 &
+PAWLANE_STRIP=wayland PAWLANE_TRACE=1 QT_QPA_PLATFORM=$qpa "$bin/pawlane" >"$HOME/app.log" 2>&1 &
 pids+=($!)
 # The bottom band of the screen, where the strip stands, against the window's colour.
 band_top=780
@@ -188,6 +198,20 @@ grep -q press "$HOME/fullscreen.log"
 check "the full-screen window takes a click on the strip's place" $? "it saw no press"
 kill "${pids[2]}"
 
+# With XWayland, a right click on a pet opens the status menu over the strip
+# (without it, Qt's Wayland menu cannot stand beside a layer surface yet).
+if [ "$XWAYLAND" = xwayland ]; then
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    x=$(((left + right) / 2))
+    "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
+    sleep 0.5
+    grim -g "0,300 1440x$((band_top - 300))" -t ppm "$HOME/menu.ppm"
+    set -- $("$bin/wayland_client" band "$HOME/menu.ppm" 32 64 96 "$SCALE")
+    [ "${2:-0}" -gt 5000 ] && [ $((${6:-0} - 200)) -le $x ] && [ $((${8:-0} + 200)) -ge $x ]
+    check "a right click on a pet opens the menu by it" $? "${*:-no shot}, the pet at $x"
+fi
+
 kill -0 "${pids[1]}" 2>/dev/null
 check "the app still runs" $? "$(tail -5 "$HOME/app.log")"
 [ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
@@ -196,7 +220,7 @@ INNER
 chmod 755 "$work/inner.sh"
 echo "layer-shell strip tests on headless sway at scale $scale as $user"
 timeout 180 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    CI="${CI:-}" SCALE="$scale" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    CI="${CI:-}" SCALE="$scale" XWAYLAND="$xwayland" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
     "${run[@]}" dbus-run-session -- "$work/inner.sh"
 status=$?
 [ $status = 77 ] && skip "sway did not start here (see above)"
