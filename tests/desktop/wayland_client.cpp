@@ -61,7 +61,8 @@ void global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32
         static const wl_output_listener l = {
             [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {},
             outputMode, [](void*, wl_output*) {},
-            [](void* data, wl_output*, int32_t scale) { static_cast<Globals*>(data)->scale = scale; }};
+            [](void* data, wl_output*, int32_t scale) { static_cast<Globals*>(data)->scale = scale; },
+            nullptr, nullptr};  // name and description: not at the version bound
         wl_output_add_listener(out, &l, g);
     }
 }
@@ -165,7 +166,7 @@ int window(wl_display* d, Globals& g, uint32_t colour, bool fullscreen) {
             pendingW = width;
             pendingH = height;
         },
-        [](void*, xdg_toplevel*) { std::exit(0); }};
+        [](void*, xdg_toplevel*) { std::exit(0); }, nullptr, nullptr};  // later events: not at version 1
     xdg_toplevel_add_listener(top, &topListener, nullptr);
     static const xdg_surface_listener sListener = {[](void*, xdg_surface* s, uint32_t serial) {
         xdg_surface_ack_configure(s, serial);
@@ -202,7 +203,8 @@ int window(wl_display* d, Globals& g, uint32_t colour, bool fullscreen) {
             std::printf("press %d %d\n", int(w.x), int(w.y));
             std::fflush(stdout);
         },
-        [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}};
+        [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
+        nullptr, nullptr, nullptr, nullptr, nullptr};  // later events: not at version 1
     wl_pointer_add_listener(pointer, &pListener, nullptr);
     wl_surface_commit(w.surface);
     while (wl_display_dispatch(d) >= 0) {
