@@ -103,8 +103,10 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     QtScreens screens;
     std::unique_ptr<StripHost> stripHost;
     if (layerStrip) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
         auto native = std::make_unique<wayland::LayerStrip>(
-            *compositor, QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->name().toStdString() : "");
+            *compositor, primary ? primary->name().toStdString() : "",
+            primary ? primary->geometry().topLeft() : QPoint());
         native->onTrace = [](const std::string& line) { stderrTrace().trace(line); };
         compositor->attachToEventLoop();
         stripHost = std::move(native);

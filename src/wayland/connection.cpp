@@ -161,10 +161,13 @@ bool Connection::roundtrip() { return wl_display_roundtrip(display_) >= 0; }
 
 bool Connection::broken() const { return wl_display_get_error(display_) != 0; }
 
-const Output* Connection::outputNamed(const std::string& name) const {
-    for (const auto& out : outputs_)
+const Output* pickOutput(const std::vector<std::unique_ptr<Output>>& outputs, const std::string& name, int x, int y) {
+    for (const auto& out : outputs)
         if (!name.empty() && out->name == name) return out.get();
-    return outputs_.empty() ? nullptr : outputs_.front().get();
+    // Only outputs whose place xdg-output told.
+    for (const auto& out : outputs)
+        if (out->width > 0 && out->x == x && out->y == y) return out.get();
+    return outputs.empty() ? nullptr : outputs.front().get();
 }
 
 void Connection::attachToEventLoop() {

@@ -35,6 +35,12 @@ struct Output {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The output for the screen Qt calls `name` at (x, y) in the layout: by name
+// where Qt and the compositor share names (Qt on Wayland), else by place
+// (Qt through XWayland, whose screens have names of their own), else the
+// first; nullptr without outputs.
+const Output* pickOutput(const std::vector<std::unique_ptr<Output>>& outputs, const std::string& name, int x, int y);
+
 class Connection final : public QObject {
 public:
     // Connects to WAYLAND_DISPLAY (or over `fd`, which it then owns) and learns
@@ -57,8 +63,8 @@ public:
     wp_fractional_scale_manager_v1* fractionalScale() const { return fractionalScale_; }
     wl_pointer* pointer() const { return pointer_; }
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
-    // The output named `name`, else the first; nullptr without outputs.
-    const Output* outputNamed(const std::string& name) const;
+    // The output for the main screen; see pickOutput.
+    const Output* outputFor(const std::string& name, int x, int y) const { return pickOutput(outputs_, name, x, y); }
     // Whether everything a layer strip needs is there.
     bool offersLayerStrip() const { return compositor_ && shm_ && layerShell_ && !outputs_.empty(); }
     // The connection broke (compositor gone, protocol error).

@@ -40,8 +40,8 @@ ClickCounter systemClickCounter() {
 
 }  // namespace
 
-LayerStrip::LayerStrip(Connection& connection, std::string outputName)
-    : c_(connection), outputName_(std::move(outputName)), clicks_(systemClickCounter()) {
+LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint screenAt)
+    : c_(connection), outputName_(std::move(screenName)), screenAt_(screenAt), clicks_(systemClickCounter()) {
     c_.onPointer = [this](wl_pointer* p) { setPointer(p); };
     c_.onOutputsChanged = [this] {
         // Our output went, or the first one came: stand on what is there now.
@@ -74,12 +74,12 @@ void LayerStrip::setShown(bool shown) {
 }
 
 void LayerStrip::createSurface() {
-    output_ = c_.outputNamed(outputName_);
+    output_ = c_.outputFor(outputName_, screenAt_.x(), screenAt_.y());
     if (!output_ || !c_.layerShell() || !c_.compositor()) return;
     if (onTrace)
         onTrace("strip: layer surface on output " + (output_->name.empty() ? std::string("(unnamed)") : output_->name) +
                 " at scale " + std::to_string(scale()) +
-                (outputName_.empty() || output_->name == outputName_ ? "" : " (no output is named " + outputName_ + ")"));
+                (outputName_.empty() || output_->name == outputName_ ? "" : " (for the screen " + outputName_ + ")"));
     surface_ = wl_compositor_create_surface(c_.compositor());
     layer_ = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell(), surface_, output_->output,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_TOP, "pawlane-strip");

@@ -6,6 +6,7 @@
 // a frame goes out only when the compositor asked for one. Clicks land only
 // on the pets' hit rectangles, by the surface's input region.
 #include <QObject>
+#include <QPoint>
 #include <QRegion>
 
 #include <functional>
@@ -47,8 +48,9 @@ QRegion inputRegion(const std::vector<RectF>& areas, double height);
 
 class LayerStrip final : public QObject, public StripHost {
 public:
-    // On the output named `outputName` (else the first one).
-    LayerStrip(Connection& connection, std::string outputName);
+    // On the output for the main screen, which Qt calls `screenName` and
+    // places at `screenAt` (see pickOutput).
+    LayerStrip(Connection& connection, std::string screenName, QPoint screenAt);
     ~LayerStrip() override;
 
     // StripWindow
@@ -89,6 +91,7 @@ private:
 
     Connection& c_;
     std::string outputName_;
+    QPoint screenAt_;
     const Output* output_ = nullptr;
     StripCanvas canvas_;
     std::function<RectF()> frameSource_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "fake_compositor.h"
 #include "qt_app.h"
@@ -38,6 +39,31 @@ TEST(StripChoiceTest, OverrideAndFallbacks) {
     }
     EXPECT_FALSE(needsCompositor("x11", true));
     EXPECT_TRUE(needsCompositor("wayland", false));
+}
+
+TEST(PickOutputTest, ByNameThenPlaceThenFirst) {
+    std::vector<std::unique_ptr<Output>> outputs;
+    for (auto [name, x, width] : {std::tuple{"DP-1", 0, 1920}, std::tuple{"HDMI-A-1", 1920, 1440},
+                                  std::tuple{"eDP-1", 3360, 0}}) {
+        outputs.push_back(std::make_unique<Output>());
+        outputs.back()->name = name;
+        outputs.back()->x = x;
+        outputs.back()->width = width;
+    }
+    struct Case {
+        const char* name;
+        int x;
+        const char* picked;
+    };
+    for (const Case& c : {Case{"HDMI-A-1", 0, "HDMI-A-1"},   // the name wins over the place
+                          Case{"XWAYLAND1", 1920, "HDMI-A-1"},  // Qt through XWayland: by place
+                          Case{"XWAYLAND2", 3360, "DP-1"},      // a place xdg-output never told
+                          Case{"", 5000, "DP-1"}}) {
+        const Output* out = pickOutput(outputs, c.name, c.x, 0);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->name, c.picked) << c.name << " at " << c.x;
+    }
+    EXPECT_EQ(pickOutput({}, "DP-1", 0, 0), nullptr);
 }
 
 TEST(ClickCounterTest, PressesSoonAndNearCountOn) {
@@ -84,7 +110,7 @@ protected:
         testApp();
         connection = Connection::open(compositor.takeClientFd());
         EXPECT_TRUE(connection && connection->offersLayerStrip());
-        strip = std::make_unique<LayerStrip>(*connection, "");
+        strip = std::make_unique<LayerStrip>(*connection, "", QPoint());
         strip->setFrameSource([] { return RectF{0, 0, 640, 40}; });
         strip->refreshFrame();
         strip->rootLayer().addSublayer(sprite);
