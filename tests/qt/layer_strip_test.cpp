@@ -225,3 +225,29 @@ TEST_F(LayerStripTest, InputRegionFollowsThePetsAndAClosedSurfaceEndsQuietly) {
 
 }  // namespace
 }  // namespace pawlane::wayland
+
+namespace pawlane::wayland {
+namespace {
+
+TEST_F(LayerStripTest, HiddenNothingIsSentAndShownAgainTheWholeStripComesBack) {
+    strip->setShown(false);
+    settle();
+    const size_t before = framesSent().size();
+    sprite.setPosition({300, 0});
+    strip->commit();
+    compositor.sendFrameDone();
+    settle();
+    EXPECT_EQ(framesSent().size(), before) << "nothing while hidden";
+    EXPECT_FALSE(strip->isShown());
+
+    strip->setShown(true);
+    settle();
+    const auto frames = framesSent();
+    ASSERT_EQ(frames.size(), before + 1);
+    EXPECT_EQ(bounds(frames.back().damage), QRect(0, 0, 640, 40)) << "a new surface shows all of it";
+    EXPECT_EQ(frames.back().pixels.pixelColor(310, 39), QColor(Qt::red));
+    EXPECT_EQ(frames.back().pixels.pixelColor(110, 39).alpha(), 0);
+}
+
+}  // namespace
+}  // namespace pawlane::wayland
