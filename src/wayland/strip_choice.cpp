@@ -3,9 +3,9 @@
 namespace pawlane::wayland {
 namespace {
 
-// The layer-shell strip is not yet chosen by itself on a Wayland session: it
-// still lacks what the X11 strip does under full-screen windows and across
-// outputs.
+// The layer-shell strip is not yet chosen by itself on a Wayland session:
+// without XWayland, Qt's menu cannot yet open beside a layer surface (it comes
+// up as a window of its own), and compositors other than sway are untried.
 constexpr bool kChosenByItself = false;
 
 }  // namespace
