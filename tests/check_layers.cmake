@@ -17,14 +17,15 @@ set(LAYERS
   "designer social devtools"   # peers: none includes another
   app           # the application object, toolkit-free
   "services canvas"   # system services on Qt; the layer tree painted into pixels
-  "x11 windows"       # the X11 strip and its xcb code; the windows and dialogs
+  "x11 wayland windows"   # the X11 strip and its xcb code; the layer-shell strip; the windows and dialogs
   tray          # both tray protocols and the menu they show
   main)         # the composition root and main()
-set(QT_AREAS image services canvas x11 windows tray main)
+set(QT_AREAS image services canvas x11 wayland windows tray main)
 set(WIDGET_AREAS windows tray main)
 # The strip is a QWidget today: its window file may use widgets, no other x11 file.
 set(WIDGET_FILES x11/strip_window.h x11/strip_window.cpp)
 set(XCB_AREAS x11)
+set(WAYLAND_AREAS wayland)
 set(DBUS_AREAS services tray)
 
 # The QtWidgets class headers (QWidget, QMenu, QLabel...); without the folder, the
@@ -82,6 +83,8 @@ foreach(file IN LISTS files)
       endif()
     elseif(line MATCHES "#[ \t]*include[ \t]*<xcb/" AND NOT area IN_LIST XCB_AREAS)
       list(APPEND faults "${file}: xcb outside ${XCB_AREAS} (${line})")
+    elseif(line MATCHES "#[ \t]*include[ \t]*[<\"](wayland-|[a-z0-9-]+-client-protocol\\.h)" AND NOT area IN_LIST WAYLAND_AREAS)
+      list(APPEND faults "${file}: Wayland outside ${WAYLAND_AREAS} (${line})")
     endif()
   endforeach()
 endforeach()

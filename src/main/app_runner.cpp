@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "app/app_delegate.h"
@@ -26,6 +29,9 @@
 #include "services/session_watch.h"
 #include "services/single_instance.h"
 #include "x11/strip_window.h"
+#include "wayland/connection.h"
+#include "wayland/layer_strip.h"
+#include "wayland/strip_choice.h"
 #include "tray/status_item.h"
 #include "settings/settings.h"
 #include "social/account_dialogs.h"
@@ -42,8 +48,19 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     // stacking, input shapes and global coordinates, which no Wayland protocol
     // gives a plain client. Many users export QT_QPA_PLATFORM=wayland for their
     // other programs: with an X display at hand, it is not for us.
+    const std::string stripOverride = qEnvironmentVariable("PAWLANE_STRIP").toStdString();
+    const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    std::unique_ptr<wayland::Connection> compositor;
+    if (wayland::needsCompositor(stripOverride, waylandSession)) compositor = wayland::Connection::open();
+    const wayland::StripChoice stripChoice =
+        wayland::chooseStrip(stripOverride, waylandSession, compositor && compositor->offersLayerStrip());
+    const bool layerStrip = stripChoice.kind == wayland::StripKind::Wayland;
+    if (!layerStrip) compositor.reset();
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.startsWith("xcb")) {
+    if (layerStrip && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        // No X display for the menus and windows: Qt shows them on Wayland too.
+        if (platform.isEmpty()) qputenv("QT_QPA_PLATFORM", "wayland");
+    } else if (!platform.startsWith("xcb")) {
         if (!platform.isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
             stderrTrace().trace("QT_QPA_PLATFORM=" + platform.toStdString() +
                                 " ignored: the strip needs X11, so it runs on the X display " +
@@ -84,7 +101,20 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     // at quit and post to it afterwards; closed, it drops that work.
     QtMainQueue& queue = *new QtMainQueue;
     QtScreens screens;
-    QtStripWindow strip;
+    std::unique_ptr<StripHost> stripHost;
+    if (layerStrip) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        auto native = std::make_unique<wayland::LayerStrip>(
+            *compositor, primary ? primary->name().toStdString() : "",
+            primary ? primary->geometry().topLeft() : QPoint());
+        native->onTrace = [](const std::string& line) { stderrTrace().trace(line); };
+        compositor->attachToEventLoop();
+        stripHost = std::move(native);
+    } else {
+        stripHost = std::make_unique<QtStripWindow>();
+    }
+    StripHost& strip = *stripHost;
+    stderrTrace().trace(stripChoice.why);
     TrayStatusItem statusItem;
     QtTimers timers;
     QtSessionWatch session;

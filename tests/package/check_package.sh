@@ -94,7 +94,7 @@ grep -qx 'Name=Show Pets' "$root/usr/share/applications/pawlane.desktop" || fail
 grep -qx 'Exec=pawlane --show-pets' "$root/usr/share/applications/pawlane.desktop" || fail "the Show Pets action does not pass --show-pets"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/com.quillo.pawlane.metainfo.xml"
 zcat "$root/usr/share/man/man1/pawlane.1.gz" >"$work/pawlane.1"
-for v in PAWLANE_TRACE PAWLANE_SUPABASE_URL PAWLANE_SUPABASE_KEY QT_SCALE_FACTOR helper@pawlane.quillo.com; do
+for v in PAWLANE_TRACE PAWLANE_STRIP PAWLANE_SUPABASE_URL PAWLANE_SUPABASE_KEY QT_SCALE_FACTOR helper@pawlane.quillo.com; do
   grep -q "$v" "$work/pawlane.1" || fail "man page does not document $v"
 done
 

@@ -1,0 +1,199 @@
+#include "wayland/connection.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <poll.h>
+
+#include <wayland-client.h>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace pawlane::wayland {
+namespace {
+
+// The versions whose events we handle; a compositor may offer newer ones.
+constexpr uint32_t kCompositorVersion = 4;
+constexpr uint32_t kShmVersion = 1;
+constexpr uint32_t kSeatVersion = 5;
+constexpr uint32_t kOutputVersion = 4;
+constexpr uint32_t kLayerShellVersion = 4;
+constexpr uint32_t kXdgOutputVersion = 3;
+
+template <typename T>
+T* bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t ours) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, ours)));
+}
+
+void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                    int32_t) {}
+void outputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void outputDone(void*, wl_output*) {}
+void outputScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); }
+void outputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->name = name; }
+void outputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener kOutputListener = {outputGeometry, outputMode,  outputDone,
+                                            outputScale,    outputName,  outputDescription};
+
+void xdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    auto* out = static_cast<Output*>(data);
+    out->x = x;
+    out->y = y;
+}
+void xdgSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
+    auto* out = static_cast<Output*>(data);
+    out->width = w;
+    out->height = h;
+}
+void xdgDone(void*, zxdg_output_v1*) {}
+void xdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->name = name; }
+void xdgDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName, xdgDescription};
+
+void seatName(void*, wl_seat*, const char*) {}
+
+}  // namespace
+
+void Connection::global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    auto& c = *static_cast<Connection*>(data);
+    const std::string_view iface(interface);
+    if (iface == wl_compositor_interface.name) {
+        c.compositor_ = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, kCompositorVersion);
+    } else if (iface == wl_shm_interface.name) {
+        c.shm_ = bind<wl_shm>(registry, name, &wl_shm_interface, version, kShmVersion);
+    } else if (iface == wl_seat_interface.name && !c.seat_) {
+        // One seat is enough: the pets answer the pointer a user has.
+        c.seat_ = bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
+        static const wl_seat_listener listener = {seatCapabilities, seatName};
+        wl_seat_add_listener(c.seat_, &listener, &c);
+    } else if (iface == wl_output_interface.name) {
+        c.addOutput(name, version);
+    } else if (iface == zwlr_layer_shell_v1_interface.name) {
+        c.layerShell_ =
+            bind<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, kLayerShellVersion);
+    } else if (iface == zxdg_output_manager_v1_interface.name) {
+        c.xdgOutputs_ = bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version,
+                                                      kXdgOutputVersion);
+        for (auto& out : c.outputs_) c.followOutput(*out);
+    } else if (iface == wp_viewporter_interface.name) {
+        c.viewporter_ = bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+    } else if (iface == wp_fractional_scale_manager_v1_interface.name) {
+        c.fractionalScale_ = bind<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    }
+}
+
+void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
+    auto& c = *static_cast<Connection*>(data);
+    const auto it = std::find_if(c.outputs_.begin(), c.outputs_.end(),
+                                 [name](const auto& out) { return out->globalName == name; });
+    if (it == c.outputs_.end()) return;
+    if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
+    wl_output_destroy((*it)->output);
+    c.outputs_.erase(it);
+    if (c.onOutputsChanged) c.onOutputsChanged();
+}
+
+void Connection::seatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
+    auto& c = *static_cast<Connection*>(data);
+    const bool has = caps & WL_SEAT_CAPABILITY_POINTER;
+    if (has && !c.pointer_) {
+        c.pointer_ = wl_seat_get_pointer(seat);
+        if (c.onPointer) c.onPointer(c.pointer_);
+    } else if (!has && c.pointer_) {
+        wl_pointer_destroy(c.pointer_);
+        c.pointer_ = nullptr;
+        if (c.onPointer) c.onPointer(nullptr);
+    }
+}
+
+void Connection::addOutput(uint32_t name, uint32_t version) {
+    auto out = std::make_unique<Output>();
+    out->globalName = name;
+    out->output = bind<wl_output>(registry_, name, &wl_output_interface, version, kOutputVersion);
+    wl_output_add_listener(out->output, &kOutputListener, out.get());
+    followOutput(*out);
+    outputs_.push_back(std::move(out));
+    if (onOutputsChanged) onOutputsChanged();
+}
+
+void Connection::followOutput(Output& out) {
+    if (!xdgOutputs_ || out.xdgOutput) return;
+    out.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, out.output);
+    zxdg_output_v1_add_listener(out.xdgOutput, &kXdgOutputListener, &out);
+}
+
+std::unique_ptr<Connection> Connection::open(int fd) {
+    wl_display* display = fd >= 0 ? wl_display_connect_to_fd(fd) : wl_display_connect(nullptr);
+    if (!display) return nullptr;
+    std::unique_ptr<Connection> c(new Connection);
+    c->display_ = display;
+    c->registry_ = wl_display_get_registry(display);
+    static const wl_registry_listener listener = {global, globalRemove};
+    wl_registry_add_listener(c->registry_, &listener, c.get());
+    // The globals, then the outputs' and the seat's first events.
+    if (!c->roundtrip() || !c->roundtrip()) return nullptr;
+    return c;
+}
+
+Connection::~Connection() {
+    delete notifier_;
+    for (auto& out : outputs_) {
+        if (out->xdgOutput) zxdg_output_v1_destroy(out->xdgOutput);
+        wl_output_destroy(out->output);
+    }
+    if (pointer_) wl_pointer_destroy(pointer_);
+    if (seat_) wl_seat_destroy(seat_);
+    if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+    if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);
+    if (viewporter_) wp_viewporter_destroy(viewporter_);
+    if (fractionalScale_) wp_fractional_scale_manager_v1_destroy(fractionalScale_);
+    if (shm_) wl_shm_destroy(shm_);
+    if (compositor_) wl_compositor_destroy(compositor_);
+    if (registry_) wl_registry_destroy(registry_);
+    wl_display_disconnect(display_);
+}
+
+bool Connection::roundtrip() { return wl_display_roundtrip(display_) >= 0; }
+
+bool Connection::broken() const { return wl_display_get_error(display_) != 0; }
+
+const Output* pickOutput(const std::vector<std::unique_ptr<Output>>& outputs, const std::string& name, int x, int y) {
+    for (const auto& out : outputs)
+        if (!name.empty() && out->name == name) return out.get();
+    // Only outputs whose place xdg-output told.
+    for (const auto& out : outputs)
+        if (out->width > 0 && out->x == x && out->y == y) return out.get();
+    return outputs.empty() ? nullptr : outputs.front().get();
+}
+
+void Connection::attachToEventLoop() {
+    if (notifier_) return;
+    notifier_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Read);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
+    flush();
+}
+
+void Connection::readEvents() {
+    // Events already queued are dispatched first: prepare_read refuses while any wait.
+    while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+    pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0) {
+        wl_display_read_events(display_);
+    } else {
+        wl_display_cancel_read(display_);
+    }
+    wl_display_dispatch_pending(display_);
+    flush();
+    if (broken() && notifier_) notifier_->setEnabled(false);  // would wake us for ever
+}
+
+void Connection::flush() {
+    // A full socket (EAGAIN) is sent on the next flush, after the compositor read.
+    wl_display_flush(display_);
+}
+
+}  // namespace pawlane::wayland

@@ -1,0 +1,100 @@
+#pragma once
+// Our own connection to the Wayland compositor, beside whatever Qt uses: the
+// strip is a layer surface, which Qt's windows cannot be. Events are read on
+// Qt's event loop; requests are flushed after every dispatch and on demand.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct wl_display;
+struct wl_registry;
+struct wl_compositor;
+struct wl_shm;
+struct wl_seat;
+struct wl_pointer;
+struct wl_output;
+struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+class QSocketNotifier;
+
+namespace pawlane::wayland {
+
+struct Output {
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdgOutput = nullptr;
+    uint32_t globalName = 0;
+    std::string name;  // the connector's name (HEADLESS-1, DP-2), as Qt names screens
+    int scale = 1;
+    // The logical rectangle in the compositor's layout, when xdg-output says it.
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The output for the screen Qt calls `name` at (x, y) in the layout: by name
+// where Qt and the compositor share names (Qt on Wayland), else by place
+// (Qt through XWayland, whose screens have names of their own), else the
+// first; nullptr without outputs.
+const Output* pickOutput(const std::vector<std::unique_ptr<Output>>& outputs, const std::string& name, int x, int y);
+
+class Connection final : public QObject {
+public:
+    // Connects to WAYLAND_DISPLAY (or over `fd`, which it then owns) and learns
+    // the globals and outputs, before the event loop runs; nullptr without a compositor.
+    static std::unique_ptr<Connection> open(int fd = -1);
+    ~Connection() override;
+
+    // From here on events are read on Qt's event loop.
+    void attachToEventLoop();
+    // Sends what is queued.
+    void flush();
+    // A round trip: for tests and startup.
+    bool roundtrip();
+
+    wl_display* display() const { return display_; }
+    wl_compositor* compositor() const { return compositor_; }
+    wl_shm* shm() const { return shm_; }
+    zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
+    wp_viewporter* viewporter() const { return viewporter_; }
+    wp_fractional_scale_manager_v1* fractionalScale() const { return fractionalScale_; }
+    wl_pointer* pointer() const { return pointer_; }
+    const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
+    // The output for the main screen; see pickOutput.
+    const Output* outputFor(const std::string& name, int x, int y) const { return pickOutput(outputs_, name, x, y); }
+    // Whether everything a layer strip needs is there.
+    bool offersLayerStrip() const { return compositor_ && shm_ && layerShell_ && !outputs_.empty(); }
+    // The connection broke (compositor gone, protocol error).
+    bool broken() const;
+
+    // Called with the pointer when a seat gains one, and on output changes.
+    std::function<void(wl_pointer*)> onPointer;
+    std::function<void()> onOutputsChanged;
+
+private:
+    Connection() = default;
+    void readEvents();
+    static void global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version);
+    static void globalRemove(void* data, wl_registry*, uint32_t name);
+    static void seatCapabilities(void* data, wl_seat*, uint32_t caps);
+    void addOutput(uint32_t name, uint32_t version);
+    void followOutput(Output& out);
+
+    wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    wl_compositor* compositor_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    zwlr_layer_shell_v1* layerShell_ = nullptr;
+    zxdg_output_manager_v1* xdgOutputs_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace pawlane::wayland

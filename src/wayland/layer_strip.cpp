@@ -1,0 +1,319 @@
+#include "wayland/layer_strip.h"
+
+#include <QGuiApplication>
+#include <QStyleHints>
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "canvas/layer_painter.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+
+namespace pawlane::wayland {
+
+int ClickCounter::press(uint32_t timeMs, double x, double y) {
+    // Event times are milliseconds that wrap: the difference is taken unsigned.
+    const bool continues = count_ > 0 && uint32_t(timeMs - lastTime_) <= intervalMs_ &&
+                           std::abs(x - lastX_) + std::abs(y - lastY_) <= distance_;
+    count_ = continues ? count_ + 1 : 1;
+    lastTime_ = timeMs;
+    lastX_ = x;
+    lastY_ = y;
+    return count_;
+}
+
+QRegion inputRegion(const std::vector<RectF>& areas, double height) {
+    QRegion region;
+    for (const RectF& area : areas) region += toSurface(area, height).toAlignedRect();
+    return region;
+}
+
+namespace {
+
+ClickCounter systemClickCounter() {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    return ClickCounter(uint32_t(hints->mouseDoubleClickInterval()), hints->startDragDistance());
+}
+
+}  // namespace
+
+LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint screenAt)
+    : c_(connection), outputName_(std::move(screenName)), screenAt_(screenAt), clicks_(systemClickCounter()) {
+    c_.onPointer = [this](wl_pointer* p) { setPointer(p); };
+    c_.onOutputsChanged = [this] {
+        // Our output went, or the first one came: stand on what is there now.
+        if (output_ && std::none_of(c_.outputs().begin(), c_.outputs().end(),
+                                    [this](const auto& o) { return o.get() == output_; }))
+            destroySurface();
+        if (wanted_ && !surface_) createSurface();
+    };
+    setPointer(c_.pointer());
+}
+
+LayerStrip::~LayerStrip() {
+    c_.onPointer = nullptr;
+    c_.onOutputsChanged = nullptr;
+    destroySurface();
+    c_.flush();
+}
+
+int LayerStrip::scale() const { return output_ ? std::max(1, output_->scale) : 1; }
+
+int LayerStrip::pointsHigh() const { return std::max(1, int(std::lround(frame_.h))); }
+
+PointF LayerStrip::fromScreen(PointF p) const { return {p.x - frame_.x, p.y - frame_.y}; }
+
+void LayerStrip::setShown(bool shown) {
+    wanted_ = shown;
+    if (shown && !surface_) createSurface();
+    if (!shown) destroySurface();
+    c_.flush();
+}
+
+void LayerStrip::createSurface() {
+    output_ = c_.outputFor(outputName_, screenAt_.x(), screenAt_.y());
+    if (!output_ || !c_.layerShell() || !c_.compositor()) return;
+    if (onTrace)
+        onTrace("strip: layer surface on output " + (output_->name.empty() ? std::string("(unnamed)") : output_->name) +
+                " at scale " + std::to_string(scale()) +
+                (outputName_.empty() || output_->name == outputName_ ? "" : " (for the screen " + outputName_ + ")"));
+    surface_ = wl_compositor_create_surface(c_.compositor());
+    layer_ = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell(), surface_, output_->output,
+                                                   ZWLR_LAYER_SHELL_V1_LAYER_TOP, "pawlane-strip");
+    static const zwlr_layer_surface_v1_listener listener = {
+        [](void* self, zwlr_layer_surface_v1*, uint32_t serial, uint32_t w, uint32_t h) {
+            static_cast<LayerStrip*>(self)->configured(serial, w, h);
+        },
+        [](void* self, zwlr_layer_surface_v1*) {
+            auto& strip = *static_cast<LayerStrip*>(self);
+            if (strip.onTrace) strip.onTrace("strip: the compositor closed the layer surface");
+            strip.destroySurface();
+        }};
+    zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
+    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    // The output's width; our own height.
+    zwlr_layer_surface_v1_set_size(layer_, 0, uint32_t(pointsHigh()));
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_, 0);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    // Clicks fall through until the pets' areas are known.
+    inputSent_.reset();
+    inputStale_ = true;
+    applyInputRegion();
+    wl_surface_commit(surface_);
+}
+
+void LayerStrip::destroySurface() {
+    if (frameCallback_) wl_callback_destroy(frameCallback_);
+    frameCallback_ = nullptr;
+    if (layer_) zwlr_layer_surface_v1_destroy(layer_);
+    if (surface_) wl_surface_destroy(surface_);
+    layer_ = nullptr;
+    surface_ = nullptr;
+    output_ = nullptr;
+    configured_ = false;
+    pointerInside_ = false;
+    leftDown_ = false;
+    // The compositor may still read them: a new surface starts with new ones.
+    buffers_.clear();
+    firstFrame_ = true;
+}
+
+void LayerStrip::configured(uint32_t serial, uint32_t width, uint32_t height) {
+    zwlr_layer_surface_v1_ack_configure(layer_, serial);
+    width_ = int(width ? width : (output_ && output_->width ? output_->width : std::lround(frame_.w)));
+    height_ = int(height ? height : pointsHigh());
+    configured_ = true;
+    layOut();
+    present();
+}
+
+void LayerStrip::refreshFrame() {
+    if (!frameSource_) return;
+    const RectF r = frameSource_();
+    if (r.w <= 0 || r.h <= 0) return;  // no screen: keep what we have
+    const bool taller = std::lround(r.h) != std::lround(frame_.h);
+    frame_ = r;
+    if (!layer_) return;
+    if (taller) {
+        // The compositor answers with a configure, which lays out again.
+        zwlr_layer_surface_v1_set_size(layer_, 0, uint32_t(pointsHigh()));
+        wl_surface_commit(surface_);
+        c_.flush();
+        return;
+    }
+    if (configured_) {
+        layOut();
+        present();
+    }
+}
+
+void LayerStrip::layOut() {
+    scale_ = scale();
+    const bool renewed = canvas_.layOut(QSize(width_, height_), scale_, [](QSize pixels) {
+        return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    });
+    if (renewed || (!buffers_.empty() && buffers_.front()->image().size() != canvas_.buffer().size())) {
+        // Buffers the compositor holds are let go of with their wl_buffer; it keeps its copy.
+        buffers_.clear();
+    }
+    canvas_.lookAgain();
+    std::vector<RepaintedArea> all = canvas_.inDevicePixels({canvas_.surface()});
+    canvas_.repaint(all);
+    damage(QRegion(canvas_.buffer().rect()));
+    inputStale_ = true;
+}
+
+void LayerStrip::commit() {
+    const std::vector<QRect> changed = canvas_.takeChanges();
+    if (configured_ && !changed.empty()) {
+        std::vector<RepaintedArea> areas = canvas_.inDevicePixels(changed);
+        canvas_.repaint(areas);
+        QRegion rows;
+        for (const RepaintedArea& area : areas)
+            if (!area.changedRows.isEmpty()) rows += area.changedRows;
+        damage(rows);
+    }
+    if (!frameCallback_) present();
+    // The pets moved while the frame is out: their areas take clicks at once.
+    if (inputStale_ && surface_ && configured_) {
+        applyInputRegion();
+        wl_surface_commit(surface_);
+    }
+    c_.flush();
+}
+
+void LayerStrip::damage(const QRegion& device) {
+    if (device.isEmpty()) return;
+    pending_ += device;
+    for (auto& b : buffers_) b->stale() += device;
+}
+
+ShmBuffer* LayerStrip::freeBuffer() {
+    for (auto& b : buffers_)
+        if (!b->busy()) return b.get();
+    if (buffers_.size() >= 2) return nullptr;  // both with the compositor: the next tick tries again
+    auto b = ShmBuffer::create(c_.shm(), canvas_.buffer().size());
+    if (!b) return nullptr;
+    buffers_.push_back(std::move(b));
+    return buffers_.back().get();
+}
+
+void LayerStrip::present() {
+    if (!surface_ || !configured_ || frameCallback_ || canvas_.buffer().isNull()) return;
+    if (pending_.isEmpty() && !firstFrame_) return;
+    ShmBuffer* b = freeBuffer();
+    if (!b) return;
+    canvas_.catchUp();
+    const QImage& from = canvas_.buffer();
+    QImage& to = b->image();
+    for (const QRect& r : b->stale()) {
+        const QRect area = r & from.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(to.scanLine(y) + area.left() * 4, from.constScanLine(y) + area.left() * 4,
+                        size_t(area.width()) * 4);
+    }
+    b->stale() = QRegion();
+    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_surface_attach(surface_, b->buffer(), 0, 0);
+    b->setBusy();
+    const QRegion damaged = firstFrame_ ? QRegion(from.rect()) : pending_;
+    for (const QRect& r : damaged) wl_surface_damage_buffer(surface_, r.x(), r.y(), r.width(), r.height());
+    pending_ = QRegion();
+    firstFrame_ = false;
+    frameCallback_ = wl_surface_frame(surface_);
+    static const wl_callback_listener listener = {[](void* self, wl_callback* cb, uint32_t) {
+        auto& strip = *static_cast<LayerStrip*>(self);
+        wl_callback_destroy(cb);
+        strip.frameCallback_ = nullptr;
+        strip.present();
+        strip.c_.flush();
+    }};
+    wl_callback_add_listener(frameCallback_, &listener, this);
+    applyInputRegion();
+    wl_surface_commit(surface_);
+}
+
+void LayerStrip::setHitAreas(const std::vector<RectF>& areas, PointF) {
+    if (areas == hitAreas_) return;
+    hitAreas_ = areas;
+    inputStale_ = true;
+}
+
+void LayerStrip::applyInputRegion() {
+    if (!surface_ || !inputStale_) return;
+    inputStale_ = false;
+    // A pet being dragged keeps the pointer by the press's implicit grab.
+    const QRegion region = inputRegion(hitAreas_, height_) & QRect(0, 0, width_, height_);
+    if (inputSent_ == region) return;
+    inputSent_ = region;
+    wl_region* r = wl_compositor_create_region(c_.compositor());
+    for (const QRect& rect : region) wl_region_add(r, rect.x(), rect.y(), rect.width(), rect.height());
+    wl_surface_set_input_region(surface_, r);
+    wl_region_destroy(r);
+}
+
+void LayerStrip::setPointer(wl_pointer* pointer) {
+    if (pointer == pointer_) return;
+    pointer_ = pointer;
+    pointerInside_ = false;
+    leftDown_ = false;
+    if (!pointer) return;
+    static const wl_pointer_listener listener = {
+        .enter =
+            [](void* self, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+                auto& s = *static_cast<LayerStrip*>(self);
+                s.pointerInside_ = surface && surface == s.surface_;
+                s.pointerX_ = wl_fixed_to_double(x);
+                s.pointerY_ = wl_fixed_to_double(y);
+            },
+        .leave =
+            [](void* self, wl_pointer*, uint32_t, wl_surface*) {
+                auto& s = *static_cast<LayerStrip*>(self);
+                s.pointerInside_ = false;
+                s.leftDown_ = false;
+            },
+        .motion =
+            [](void* self, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+                auto& s = *static_cast<LayerStrip*>(self);
+                if (!s.pointerInside_) return;
+                s.pointerX_ = wl_fixed_to_double(x);
+                s.pointerY_ = wl_fixed_to_double(y);
+                if (s.leftDown_ && s.handler_) s.handler_->mouseDragged(s.stripPoint());
+            },
+        .button =
+            [](void* self, wl_pointer*, uint32_t, uint32_t time, uint32_t button, uint32_t state) {
+                static_cast<LayerStrip*>(self)->pointerButton(time, button, state);
+            },
+        .axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
+        .frame = [](void*, wl_pointer*) {},
+        .axis_source = [](void*, wl_pointer*, uint32_t) {},
+        .axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {},
+        .axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {},
+#ifdef WL_POINTER_AXIS_VALUE120_SINCE_VERSION
+        .axis_value120 = [](void*, wl_pointer*, uint32_t, int32_t) {},
+#endif
+    };
+    wl_pointer_add_listener(pointer, &listener, this);
+}
+
+void LayerStrip::pointerButton(uint32_t time, uint32_t button, uint32_t state) {
+    if (!pointerInside_ || !handler_) return;
+    const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (button == BTN_RIGHT && pressed) {
+        // The menu opens at the global point (y up) under the pointer.
+        handler_->contextMenu({frame_.x + pointerX_, frame_.y + (double(height_) - pointerY_)});
+    } else if (button == BTN_LEFT && pressed) {
+        leftDown_ = true;
+        clickCount_ = clicks_.press(time, pointerX_, pointerY_);
+        handler_->mouseDown(stripPoint(), clickCount_);
+    } else if (button == BTN_LEFT && leftDown_) {
+        leftDown_ = false;
+        handler_->mouseUp(stripPoint(), clickCount_);
+    }
+}
+
+}  // namespace pawlane::wayland

@@ -1,0 +1,125 @@
+#pragma once
+// The strip as a layer surface of its own on a Wayland compositor: anchored
+// to the bottom of the main screen's output, above windows, never taking the
+// keyboard nor pushing windows aside. The canvas paints on the heap; each of
+// two shared buffers catches up on what changed since it was last shown, and
+// a frame goes out only when the compositor asked for one. Clicks land only
+// on the pets' hit rectangles, by the surface's input region.
+#include <QObject>
+#include <QPoint>
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/strip_canvas.h"
+#include "platform/strip_host.h"
+#include "wayland/connection.h"
+#include "wayland/shm_buffer.h"
+
+struct wl_surface;
+struct wl_callback;
+struct wl_pointer;
+struct zwlr_layer_surface_v1;
+
+namespace pawlane::wayland {
+
+// Counts presses into clicks: a press continues a click when it comes soon
+// enough and near enough after the last one.
+class ClickCounter {
+public:
+    ClickCounter(uint32_t intervalMs, double distance) : intervalMs_(intervalMs), distance_(distance) {}
+    int press(uint32_t timeMs, double x, double y);
+
+private:
+    uint32_t intervalMs_;
+    double distance_;
+    int count_ = 0;
+    uint32_t lastTime_ = 0;
+    double lastX_ = 0, lastY_ = 0;
+};
+
+// The input region, in surface points (y down), for hit areas in strip
+// coordinates (y up) on a strip `height` points high.
+QRegion inputRegion(const std::vector<RectF>& areas, double height);
+
+class LayerStrip final : public QObject, public StripHost {
+public:
+    // On the output for the main screen, which Qt calls `screenName` and
+    // places at `screenAt` (see pickOutput).
+    LayerStrip(Connection& connection, std::string screenName, QPoint screenAt);
+    ~LayerStrip() override;
+
+    // StripWindow
+    PointF fromScreen(PointF screenPoint) const override;
+    void setTakesClicks(bool) override {}  // the input region follows the hit areas alone
+    void setHitAreas(const std::vector<RectF>& areas, PointF pointer) override;
+    void refreshFrame() override;
+    RootLayer& rootLayer() override { return canvas_.root(); }
+    void commit() override;
+
+    // StripHost
+    void setFrameSource(std::function<RectF()> source) override { frameSource_ = std::move(source); }
+    void setShown(bool shown) override;
+    bool isShown() const override { return wanted_; }
+    void setPointerHandler(StripPointerHandler* handler) override { handler_ = handler; }
+
+    // Lines for the trace: where the strip stands, and when the compositor closed it.
+    std::function<void(const std::string& why)> onTrace;
+
+    // For tests: whether a frame is out and its callback not back.
+    bool waitingForFrame() const { return frameCallback_ != nullptr; }
+    const QImage& buffer() const { return canvas_.buffer(); }
+
+private:
+    void createSurface();
+    void destroySurface();
+    void configured(uint32_t serial, uint32_t width, uint32_t height);
+    void layOut();
+    void damage(const QRegion& device);
+    void present();
+    ShmBuffer* freeBuffer();
+    void applyInputRegion();
+    void setPointer(wl_pointer* pointer);
+    void pointerButton(uint32_t time, uint32_t button, uint32_t state);
+    PointF stripPoint() const { return {pointerX_, double(height_) - pointerY_}; }
+    int pointsHigh() const;
+    int scale() const;
+
+    Connection& c_;
+    std::string outputName_;
+    QPoint screenAt_;
+    const Output* output_ = nullptr;
+    StripCanvas canvas_;
+    std::function<RectF()> frameSource_;
+    StripPointerHandler* handler_ = nullptr;
+    RectF frame_;
+    bool wanted_ = false;
+
+    wl_surface* surface_ = nullptr;
+    zwlr_layer_surface_v1* layer_ = nullptr;
+    wl_callback* frameCallback_ = nullptr;
+    bool configured_ = false;
+    int width_ = 0, height_ = 0;  // points, as configured
+    int scale_ = 1;
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+    // Device pixels changed since the last frame went out.
+    QRegion pending_;
+    bool firstFrame_ = true;
+
+    std::vector<RectF> hitAreas_;
+    std::optional<QRegion> inputSent_;
+    bool inputStale_ = true;
+
+    wl_pointer* pointer_ = nullptr;
+    bool pointerInside_ = false;
+    bool leftDown_ = false;
+    double pointerX_ = 0, pointerY_ = 0;  // surface points, y down
+    int clickCount_ = 0;
+    ClickCounter clicks_;
+};
+
+}  // namespace pawlane::wayland

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# The layer-shell strip on a headless sway (no XWayland), run as an
+# unprivileged user (sway refuses root): the strip stands on the bottom edge
+# with pets drawn, a click on a pet makes it jump and stays with the strip, a
+# click on the empty strip reaches the Wayland window below.
+#   run_layer_strip_tests.sh <pawlane> <wayland_client> [scale] [xwayland]
+# Without sway or grim: a loud skip (exit 77), but a failure on CI.
+set -u
+app=$1
+client=$2
+scale=${3:-1}  # the output's scale: the layout stays 1440 x 900 points
+xwayland=${4:-}  # "xwayland": Qt's windows and menus go through XWayland
+
+skip() {
+    if [ "${CI:-}" = true ]; then
+        echo "******** FAILED: layer-shell strip tests cannot run on CI: $* ********"
+        exit 1
+    fi
+    echo "******** SKIPPED layer-shell strip tests: $* ********"
+    exit 77
+}
+for tool in sway grim setpriv dbus-run-session; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
+done
+
+work=$(mktemp -d /tmp/pawlane-layer.XXXXXX)
+chmod 755 "$work"
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+user=nobody
+run=()
+[ "$(id -u)" = 0 ] && run=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
+mkdir -p "$work/runtime" "$work/home" "$work/config/sway" "$work/bin"
+cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" || skip "no pawlane beside the tests"
+chmod 755 "$work/bin" "$work/bin/"*
+cat >"$work/config/sway/config" <<'SWAY'
+xwayland disable
+exec sh -c 'echo "$DISPLAY" > "$HOME/display"'
+output HEADLESS-1 resolution RESOLUTION scale SCALE bg #102030 solid_color
+default_border none
+gaps inner 0
+SWAY
+[ "$xwayland" = xwayland ] && sed -i "s/^xwayland disable/xwayland force/" "$work/config/sway/config"
+sed -i "s/RESOLUTION/$((1440 * scale))x$((900 * scale))/; s/SCALE/$scale/" "$work/config/sway/config"
+chmod 700 "$work/runtime"
+[ "$(id -u)" = 0 ] && chown -R "$user" "$work/runtime" "$work/home" "$work/config"
+
+cat >"$work/inner.sh" <<'INNER'
+#!/usr/bin/env bash
+set -u
+bin=$(dirname "$0")/bin
+WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$XDG_CONFIG_HOME/sway/config" \
+    >"$HOME/sway.log" 2>&1 &
+sway=$!
+for _ in $(seq 100); do
+    ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1 && break
+    kill -0 $sway 2>/dev/null || break
+    sleep 0.1
+done
+if ! kill -0 $sway 2>/dev/null; then
+    echo "sway did not start:"; tail -5 "$HOME/sway.log"; exit 77
+fi
+export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
+qpa=wayland
+if [ "$XWAYLAND" = xwayland ]; then
+    for _ in $(seq 100); do [ -s "$HOME/display" ] && break; sleep 0.1; done
+    export DISPLAY=$(cat "$HOME/display" 2>/dev/null)
+    [ -n "$DISPLAY" ] || { echo "XWayland did not start:"; tail -5 "$HOME/sway.log"; exit 77; }
+    qpa=xcb
+fi
+pids=()
+finish() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    kill $sway 2>/dev/null
+    wait 2>/dev/null
+}
+trap finish EXIT
+failed=0
+check() {  # <name> <ok 0/1> <text>
+    if [ "$2" = 0 ]; then echo "ok   $1"; else echo "FAIL $1: $3"; failed=1; fi
+}
+# The window below the strip, tiled over the whole output: 32 64 96.
+"$bin/wayland_client" window 32 64 96 >"$HOME/window.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$HOME/window.log" && break; sleep 0.1; done
+grep -q ready "$HOME/window.log" || { echo "the window below did not show"; cat "$HOME/window.log"; exit 1; }
+
+PAWLANE_STRIP=wayland PAWLANE_TRACE=1 QT_QPA_PLATFORM=$qpa "$bin/pawlane" >"$HOME/app.log" 2>&1 &
+pids+=($!)
+# The bottom band of the screen, where the strip stands, against the window's colour.
+band_top=780
+look() {
+    grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/band.ppm" 2>/dev/null &&
+        "$bin/wayland_client" band "$HOME/band.ppm" 32 64 96 "$SCALE"
+}
+stats=""
+for _ in $(seq 100); do
+    stats=$(look)
+    set -- $stats
+    [ "${2:-0}" -gt 100 ] && break
+    sleep 0.1
+done
+set -- $stats
+pixels=${2:-0} top=${4:-0} left=${6:-0} right=${8:-0}
+grep -q "layer-shell strip: PAWLANE_STRIP=wayland" "$HOME/app.log" &&
+    grep -q "layer surface on output HEADLESS-1 at scale $SCALE" "$HOME/app.log"
+check "the trace says which strip runs, why, and where (scale $SCALE)" $? "$(head -5 "$HOME/app.log")"
+[ "$pixels" -gt 100 ]
+check "pets drawn on the bottom edge ($pixels pixels in the band)" $? "nothing drawn: $(tail -5 "$HOME/app.log")"
+# Above the band nothing of ours: the strip stands on the bottom edge. The
+# compositor draws the pointer into the shot: it goes to the top edge, above what is read.
+"$bin/wayland_client" click 0 0 left 0
+grim -g "0,40 1440x$((band_top - 40))" -t ppm "$HOME/above.ppm"
+set -- $("$bin/wayland_client" band "$HOME/above.ppm" 32 64 96)
+[ "${2:-1}" = 0 ]
+check "nothing drawn above the strip" $? "${2:-?} pixels above the band"
+
+# Empty strip: the click reaches the window below.
+if [ $(((left + right) / 2)) -gt 720 ]; then x=60; else x=1380; fi
+before=$(grep -c press "$HOME/window.log")
+"$bin/wayland_client" click $x 895
+sleep 0.3
+after=$(grep -c press "$HOME/window.log")
+[ "$after" -gt "$before" ]
+check "a click on the empty strip reaches the window below" $? "the window saw no press at $x,895"
+
+# A pet: the click stays with the strip and the pet jumps (its top rises).
+jumped=1 reached=0
+for attempt in 1 2 3; do
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    [ "${2:-0}" -gt 100 ] || continue
+    before=$(grep -c press "$HOME/window.log")
+    "$bin/wayland_client" click $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2))
+    best=$top
+    for _ in $(seq 12); do
+        set -- $(look)
+        [ "${4:-999}" -lt "$best" ] && best=$4
+        sleep 0.05
+    done
+    [ "$(grep -c press "$HOME/window.log")" -gt "$before" ] && reached=1
+    if [ $((top - best)) -ge 4 ]; then jumped=0; break; fi
+done
+check "a click on a pet makes it jump" $jumped "its top stayed at row $top of the band"
+[ $reached = 0 ]
+check "the click on the pet stays with the strip" $? "the window below saw it"
+
+# Dragged: the pet follows the pointer and stays where it was let go.
+dragged=1 where=""
+for attempt in 1 2 3; do
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    [ "${2:-0}" -gt 100 ] || continue
+    from=$(((left + right) / 2))
+    if [ $from -gt 720 ]; then to=$((from - 500)); else to=$((from + 500)); fi
+    "$bin/wayland_client" drag $from $((band_top + (top + 900 - band_top) / 2)) $to 880
+    set -- $(look)
+    centre=$(((${6:-0} + ${8:-0}) / 2))
+    where="from $from to $to, now at $centre"
+    if [ $((centre - to)) -le 80 ] && [ $((to - centre)) -le 80 ]; then dragged=0; break; fi
+    sleep 1
+done
+check "a dragged pet follows the pointer" $dragged "$where"
+
+# A double click on a pet throws the ball, which flies off ahead of it: what
+# is drawn spreads wider than the pet.
+thrown=1 spread=""
+for attempt in 1 2 3; do
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    [ "${2:-0}" -gt 100 ] || continue
+    width=$((right - left))
+    "$bin/wayland_client" click $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2)) left 2
+    widest=$width
+    for _ in $(seq 15); do
+        grim -g "0,300 1440x600" -t ppm "$HOME/tall.ppm"
+        set -- $("$bin/wayland_client" band "$HOME/tall.ppm" 32 64 96 "$SCALE")
+        [ $((${8:-0} - ${6:-0})) -gt $widest ] && widest=$((${8:-0} - ${6:-0}))
+        sleep 0.05
+    done
+    spread="$width wide before, $widest after"
+    if [ $widest -ge $((width + 60)) ]; then thrown=0; break; fi
+    sleep 15  # a ball in play is not thrown again
+done
+check "a double click on a pet throws the ball" $thrown "$spread"
+
+# A full-screen window covers the strip, and takes every click.
+"$bin/wayland_client" window 96 32 64 fullscreen >"$HOME/fullscreen.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do grep -q ready "$HOME/fullscreen.log" && break; sleep 0.1; done
+sleep 0.3
+grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/covered.ppm"
+set -- $("$bin/wayland_client" band "$HOME/covered.ppm" 96 32 64 "$SCALE")
+[ "${2:-1}" = 0 ]
+check "a full-screen window covers the strip" $? "${2:-?} pixels of ours over it"
+"$bin/wayland_client" click 720 890
+sleep 0.3
+grep -q press "$HOME/fullscreen.log"
+check "the full-screen window takes a click on the strip's place" $? "it saw no press"
+kill "${pids[2]}"
+
+# With XWayland, a right click on a pet opens the status menu over the strip
+# (without it, Qt's Wayland menu cannot stand beside a layer surface yet).
+if [ "$XWAYLAND" = xwayland ]; then
+    set -- $(look)
+    top=${4:-0} left=${6:-0} right=${8:-0}
+    x=$(((left + right) / 2))
+    "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
+    sleep 0.5
+    grim -g "0,300 1440x$((band_top - 300))" -t ppm "$HOME/menu.ppm"
+    set -- $("$bin/wayland_client" band "$HOME/menu.ppm" 32 64 96 "$SCALE")
+    [ "${2:-0}" -gt 5000 ] && [ $((${6:-0} - 200)) -le $x ] && [ $((${8:-0} + 200)) -ge $x ]
+    check "a right click on a pet opens the menu by it" $? "${*:-no shot}, the pet at $x"
+fi
+
+kill -0 "${pids[1]}" 2>/dev/null
+check "the app still runs" $? "$(tail -5 "$HOME/app.log")"
+[ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
+exit $failed
+INNER
+chmod 755 "$work/inner.sh"
+echo "layer-shell strip tests on headless sway at scale $scale as $user"
+timeout 180 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+    CI="${CI:-}" SCALE="$scale" XWAYLAND="$xwayland" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
+    "${run[@]}" dbus-run-session -- "$work/inner.sh"
+status=$?
+[ $status = 77 ] && skip "sway did not start here (see above)"
+exit $status
