@@ -55,10 +55,16 @@ GnomeShellHelper::GnomeShellHelper(QDBusConnection bus) : bus_(std::move(bus)) {
     askFullScreen();
 }
 
-GnomeShellHelper& GnomeShellHelper::shared() {
-    static auto* helper = new GnomeShellHelper(QDBusConnection::sessionBus());
-    return *helper;
+namespace {
+GnomeShellHelper* sharedHelper = nullptr;
 }
+
+GnomeShellHelper& GnomeShellHelper::shared() {
+    if (!sharedHelper) sharedHelper = new GnomeShellHelper(QDBusConnection::sessionBus());
+    return *sharedHelper;
+}
+
+GnomeShellHelper* GnomeShellHelper::started() { return sharedHelper; }
 
 void GnomeShellHelper::askFullScreen() {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kHelperService),

@@ -27,6 +27,9 @@ public:
     explicit GnomeShellHelper(QDBusConnection bus);
     // The one on the session bus, started on first use.
     static GnomeShellHelper& shared();
+    // That one if something has started it, else null: only the X11 strip
+    // needs the helper, and nothing else should start it.
+    static GnomeShellHelper* started();
 
     bool present() const { return present_; }
     // The helper says a full-screen window covers the primary monitor.
