@@ -4,34 +4,15 @@
 // (only those may allocate: the encounter's log line).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "behaviour/world.h"
+#include "support/counting_new.h"
 #include "support/fake_desktop.h"
 #include "support/manual_clock.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_preferences_store.h"
 #include "settings/settings.h"
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pawlane {
 namespace {
@@ -107,9 +88,9 @@ void BM_WorldTick(benchmark::State& state) {
     long long encounterTicks = 0, encounterAllocs = 0;
     for (auto _ : state) {
         const long long linesBefore = scene.log.lines;
-        const long long allocsBefore = g_allocations.load(std::memory_order_relaxed);
+        const long long allocsBefore = heap::allocationsSoFar();
         scene.tick();
-        const long long allocs = g_allocations.load(std::memory_order_relaxed) - allocsBefore;
+        const long long allocs = heap::allocationsSoFar() - allocsBefore;
         if (scene.log.lines != linesBefore) {
             ++encounterTicks;
             encounterAllocs += allocs;

@@ -1,36 +1,17 @@
 // A quiet world tick (nothing met, nothing logged) takes nothing from the heap:
 // thirty ticks a second with the largest pack would otherwise churn it all day.
-// Every allocation of this test binary goes through the counter below.
+// Every allocation of this test binary goes through support/counting_new.h.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "behaviour/world.h"
 #include "settings/settings.h"
+#include "support/counting_new.h"
 #include "support/fake_desktop.h"
 #include "support/manual_clock.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_preferences_store.h"
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace pawlane {
 namespace {
@@ -123,9 +104,9 @@ TEST(QuietTick, AllocatesNothingOnceThePackHasSettled) {
         long long quietTicks = 0, quietTicksThatAllocated = 0, napTicks = 0;
         for (int i = 0; i < 3000; ++i) {
             const long long lines = pack.log.lines;
-            const long long before = g_allocations.load(std::memory_order_relaxed);
+            const long long before = heap::allocationsSoFar();
             pack.tick();
-            const long long allocations = g_allocations.load(std::memory_order_relaxed) - before;
+            const long long allocations = heap::allocationsSoFar() - before;
             if (pack.log.lines != lines) continue;  // a meeting: its log line may allocate
             ++quietTicks;
             if (allocations) ++quietTicksThatAllocated;
