@@ -201,13 +201,17 @@ kill "${pids[2]}"
 # With XWayland, a right click on a pet opens the status menu over the strip
 # (without it, Qt's Wayland menu cannot stand beside a layer surface yet).
 if [ "$XWAYLAND" = xwayland ]; then
-    set -- $(look)
-    top=${4:-0} left=${6:-0} right=${8:-0}
-    x=$(((left + right) / 2))
-    "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
-    sleep 0.5
-    grim -g "0,300 1440x$((band_top - 300))" -t ppm "$HOME/menu.ppm"
-    set -- $("$bin/wayland_client" band "$HOME/menu.ppm" 32 64 96 "$SCALE")
+    # A running pet may have left the spot between the look and the click.
+    for _ in 1 2 3; do
+        set -- $(look)
+        top=${4:-0} left=${6:-0} right=${8:-0}
+        x=$(((left + right) / 2))
+        "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
+        sleep 0.5
+        grim -g "0,300 1440x$((band_top - 300))" -t ppm "$HOME/menu.ppm"
+        set -- $("$bin/wayland_client" band "$HOME/menu.ppm" 32 64 96 "$SCALE")
+        [ "${2:-0}" -gt 5000 ] && break
+    done
     [ "${2:-0}" -gt 5000 ] && [ $((${6:-0} - 200)) -le $x ] && [ $((${8:-0} + 200)) -ge $x ]
     check "a right click on a pet opens the menu by it" $? "${*:-no shot}, the pet at $x"
 fi
