@@ -128,16 +128,9 @@ void GnomeShellHelper::handlePointer(const QDBusMessage& signal) {
     const QVariantList args = signal.arguments();
     if (args.size() != 2 || !isType(args[0], QMetaType::Int) || !isType(args[1], QMetaType::Int)) return;
     pointer_ = QPoint(args[0].toInt(), args[1].toInt());
-    ++pointerCount_;
 }
 
-QPoint GnomeShellHelper::newerPointer(QPoint fromX) {
-    if (fromX != lastX_) {
-        lastX_ = fromX;
-        countAtXChange_ = pointerCount_;
-    }
-    return pointer_ && pointerCount_ > countAtXChange_ ? *pointer_ : fromX;
-}
+QPoint GnomeShellHelper::pointerOr(QPoint fromX) const { return pointer_.value_or(fromX); }
 
 void GnomeShellHelper::handleNameGone() {
     pointer_.reset();

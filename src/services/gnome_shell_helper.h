@@ -34,11 +34,11 @@ public:
     bool present() const { return present_; }
     // The helper says a full-screen window covers the primary monitor.
     bool fullScreen() const { return fullScreen_; }
-    // Of the X server's pointer position and the helper's, the newer one: X
-    // does not hear of the pointer over native Wayland windows and keeps
-    // answering where it last saw it. The helper's counts as newer when it
-    // sent one since X's answer last changed.
-    QPoint newerPointer(QPoint fromX);
+    // The helper's pointer position once it has sent one, else X's. X does
+    // not hear of the pointer over native Wayland windows and keeps answering
+    // where it last saw it; the helper sees every move, wherever it goes, and
+    // X's answer may come in after the helper's last word on the same move.
+    QPoint pointerOr(QPoint fromX) const;
 
     // What arrives from the bus; each checks every argument's type and
     // ignores what does not fit.
@@ -65,9 +65,6 @@ private:
     bool traced_ = false;
     bool fullScreen_ = false;
     std::optional<QPoint> pointer_;
-    std::uint64_t pointerCount_ = 0;
-    std::optional<QPoint> lastX_;
-    std::uint64_t countAtXChange_ = 0;
 };
 
 }  // namespace pawlane

@@ -114,7 +114,7 @@ PointF QtScreens::pointer() const {
     if (!pointerRead_.isValid() || pointerRead_.elapsed() > 4) {
         pointerRead_.restart();
         if (auto native = pointerPoller_.latest()) {
-            if (auto* helper = GnomeShellHelper::started()) native = helper->newerPointer(*native);
+            if (auto* helper = GnomeShellHelper::started()) native = helper->pointerOr(*native);
             const QScreen* screen = QGuiApplication::primaryScreen();
             const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
             // Qt keeps each screen's top-left corner where it is in device pixels.

@@ -106,18 +106,17 @@ TEST(GnomeShellHelper, IgnoresChangeSignalsThatDoNotFit) {
     }
 }
 
-TEST(GnomeShellHelper, ThePointerComesFromWhicheverMovedLast) {
+TEST(GnomeShellHelper, ThePointerComesFromTheHelperOnceItSentOne) {
     const QPoint x1(10, 20), x2(30, 40), shell(700, 500);
     Fixture f;
-    EXPECT_EQ(f.helper.newerPointer(x1), x1) << "nothing from the helper yet";
+    EXPECT_EQ(f.helper.pointerOr(x1), x1) << "nothing from the helper yet";
     f.helper.handlePointer(pointer({shell.x(), shell.y()}));
-    EXPECT_EQ(f.helper.newerPointer(x1), shell) << "X stale, the helper moved since";
-    EXPECT_EQ(f.helper.newerPointer(x2), x2) << "X moved again: over an X window";
-    EXPECT_EQ(f.helper.newerPointer(x2), x2);
-    f.helper.handlePointer(pointer({shell.x(), shell.y()}));
-    EXPECT_EQ(f.helper.newerPointer(x2), shell);
+    EXPECT_EQ(f.helper.pointerOr(x1), shell) << "X stale, the helper moved since";
+    // X's answer to a query sent before the move's end (the pointer leaving
+    // an X window) arrives after the helper's last signal: the helper still wins.
+    EXPECT_EQ(f.helper.pointerOr(x2), shell);
     f.helper.handleNameGone();
-    EXPECT_EQ(f.helper.newerPointer(x2), x2) << "the helper left";
+    EXPECT_EQ(f.helper.pointerOr(x2), x2) << "the helper left";
 }
 
 TEST(GnomeShellHelper, IgnoresPointerSignalsThatDoNotFit) {
@@ -134,9 +133,8 @@ TEST(GnomeShellHelper, IgnoresPointerSignalsThatDoNotFit) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.helper.newerPointer({10, 20});
         f.helper.handlePointer(pointer(c.args));
-        EXPECT_EQ(f.helper.newerPointer({10, 20}), QPoint(10, 20)) << c.what;
+        EXPECT_EQ(f.helper.pointerOr({10, 20}), QPoint(10, 20)) << c.what;
     }
 }
 
