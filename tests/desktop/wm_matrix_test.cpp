@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -415,22 +416,34 @@ TEST_F(WmMatrix, StripUnderTheWindowManager) {
         auto full = userWindow(blue, "fullscreen", &fullId);
         full->writeLine("fullscreen");
         full->writeLine("activate");
-        sleepMs(1000);
+        // A manager under load may take its time to make the window full
+        // screen and to restack: look until the deadline, not once.
+        auto within = [](int ms, const std::function<bool()>& done) {
+            for (int waited = 0;; waited += 100) {
+                if (done()) return true;
+                if (waited >= ms) return false;
+                sleepMs(100);
+            }
+        };
         bool hidden = false;
         std::string detail;
         if (readWindow_) {
-            hidden = !wm.mappedAbove(stripId, fullId);
+            hidden = within(4000, [&] { return !wm.mappedAbove(stripId, fullId); });
             detail = "strip mapped above the full-screen window";
         } else {
-            const Shot shot = x_->grab(onScreen(strip, screen));
-            int covered = 0;
-            for (const Rgb& p : shot.pixels) covered += p == blue;
-            hidden = covered == int(shot.pixels.size());
-            detail = std::to_string(int(shot.pixels.size()) - covered) + " strip pixels not covered";
+            int uncovered = 0;
+            hidden = within(4000, [&] {
+                const Shot shot = x_->grab(onScreen(strip, screen));
+                int covered = 0;
+                for (const Rgb& p : shot.pixels) covered += p == blue;
+                uncovered = int(shot.pixels.size()) - covered;
+                return uncovered == 0;
+            });
+            detail = std::to_string(uncovered) + " strip pixels not covered";
         }
         full->stop();
-        sleepMs(700);
-        const bool back = petShows(strip) && (!readWindow_ || wm.mappedAbove(stripId, userId));
+        const bool back =
+            within(4000, [&] { return petShows(strip) && (!readWindow_ || wm.mappedAbove(stripId, userId)); });
         point("fullscreen", hidden && back,
               hidden ? "pets did not come back after the full-screen window left" : detail);
     }
