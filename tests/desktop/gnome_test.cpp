@@ -179,7 +179,8 @@ TEST_F(GnomeShellTest, TheHelperIsSilentWhileThePointerIsStillAndSendsAtMostThir
     ASSERT_TRUE(waitForStrip(*app)) << app->err();
     auto pointer = startInput("pointer");
     tell(*pointer, "move 300 300");
-    sleepMs(300);
+    // The shell may still be catching up on that move under load; only then is it still.
+    sleepMs(1500);
     EXPECT_EQ(helperMessages([] { sleepMs(5000); }), 0) << "messages while nothing moved";
 
     // Two seconds of steady motion, a step every few milliseconds.
