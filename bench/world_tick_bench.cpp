@@ -12,6 +12,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_preferences_store.h"
+#include "support/quiet_doubles.h"
 #include "settings/settings.h"
 
 namespace pawlane {
@@ -25,23 +26,6 @@ public:
 private:
     std::mt19937_64 engine_{2026};
     std::uniform_real_distribution<double> unit_{0.0, 1.0};
-};
-
-class CountingLog final : public SystemLog {
-public:
-    void write(std::string_view) override { ++lines; }
-    long long lines = 0;
-};
-
-class NullTrace final : public TraceSink {
-public:
-    void trace(std::string_view) override {}
-};
-
-class SignedIn final : public SocialLink {
-public:
-    bool isSignedIn() const override { return true; }
-    void syncNow() override {}
 };
 
 struct Scene {

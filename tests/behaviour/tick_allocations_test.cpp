@@ -12,6 +12,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_preferences_store.h"
+#include "support/quiet_doubles.h"
 
 namespace pawlane {
 namespace {
@@ -29,23 +30,6 @@ public:
 private:
     unsigned step_ = 1;
     unsigned coins_ = 0;
-};
-
-class CountingLog final : public SystemLog {
-public:
-    void write(std::string_view) override { ++lines; }
-    long long lines = 0;
-};
-
-class NullTrace final : public TraceSink {
-public:
-    void trace(std::string_view) override {}
-};
-
-class SignedIn final : public SocialLink {
-public:
-    bool isSignedIn() const override { return true; }
-    void syncNow() override {}
 };
 
 // Ten own pets and ten friends' pets: the largest pack there is.
