@@ -14,7 +14,7 @@ RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   nlohmann-json3-dev libcurl4-openssl-dev libplist-dev libicu-dev
-  libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev
+  libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev
   fonts-dejavu-core fonts-noto-color-emoji
   libwayland-dev wayland-protocols libwayland-bin
 )

@@ -1,8 +1,10 @@
 #include "x11/desktop_watch.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +46,11 @@ struct DesktopWatch::State {
     int restacks = 0;
     // Asked on this connection, so that no round trip of the watch falls on Qt's.
     Atoms atoms{};
+    // The monitors as last read, until the server tells of a change.
+    bool monitorsKnown = false;
+    std::optional<QRect> primaryMonitor;
+    int randrEvents = -1;
+    bool drainQueued = false;
 
     // The client inside a manager's frame: the window with WM_STATE.
     xcb_window_t clientOf(xcb_window_t w, int depth = 0) {
@@ -82,8 +89,17 @@ DesktopWatch::DesktopWatch() : s_(std::make_unique<State>()) {
     }
     s_->c = c;
     s_->root = rootWindow();
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The root's own configure tells of monitors added, removed or moved.
+    const std::uint32_t mask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, s_->root, XCB_CW_EVENT_MASK, &mask);
+    // Outputs that move or change mode without the root changing size.
+    if (const auto* randr = xcb_get_extension_data(c, &xcb_randr_id); randr && randr->present) {
+        s_->randrEvents = randr->first_event;
+        xcb_randr_select_input(c, s_->root,
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
     s_->atoms = internAtoms(c);
     xcb_flush(c);
     for (QTimer* t : {&s_->stackingSoon, &s_->panelsSoon}) {
@@ -95,6 +111,7 @@ DesktopWatch::DesktopWatch() : s_(std::make_unique<State>()) {
     s_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(s_->notifier.get(), &QSocketNotifier::activated, this, &DesktopWatch::drain);
     s_->restackWindow.start();
+    drainSoon();
 }
 
 DesktopWatch::~DesktopWatch() {
@@ -108,6 +125,8 @@ void DesktopWatch::drain() {
     while (xcb_generic_event_t* e = xcb_poll_for_event(s_->c)) {
         switch (e->response_type & 0x7f) {
         case XCB_CONFIGURE_NOTIFY:
+            if (reinterpret_cast<xcb_configure_notify_event_t*>(e)->window == s_->root) s_->monitorsKnown = false;
+            [[fallthrough]];
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_CIRCULATE_NOTIFY:
@@ -121,6 +140,12 @@ void DesktopWatch::drain() {
             break;
         }
         default:
+            // Screen change and the crtc and output notifies.
+            if (s_->randrEvents >= 0 && (e->response_type & 0x7f) - s_->randrEvents <= XCB_RANDR_NOTIFY &&
+                (e->response_type & 0x7f) >= s_->randrEvents) {
+                s_->monitorsKnown = false;
+                panel = true;
+            }
             break;
         }
         std::free(e);
@@ -129,8 +154,45 @@ void DesktopWatch::drain() {
     if (panel && !s_->panelsSoon.isActive()) s_->panelsSoon.start();
 }
 
+void DesktopWatch::drainSoon() {
+    // A reply read from the socket takes any events that came before it into
+    // xcb's queue, where the socket notifier never sees them.
+    if (!s_->c || s_->drainQueued) return;
+    s_->drainQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            s_->drainQueued = false;
+            drain();
+        },
+        Qt::QueuedConnection);
+}
+
+void DesktopWatch::forgetMonitors() { s_->monitorsKnown = false; }
+
+std::optional<QRect> DesktopWatch::primaryMonitor() {
+    const auto later = qScopeGuard([this] { drainSoon(); });
+    xcb_connection_t* c = s_->c;
+    if (!c) return std::nullopt;
+    if (s_->monitorsKnown) return s_->primaryMonitor;
+    s_->monitorsKnown = true;
+    s_->primaryMonitor.reset();
+    if (s_->randrEvents < 0) return std::nullopt;
+    auto version = owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5)) return std::nullopt;
+    auto reply = owned(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, s_->root, 1), nullptr));
+    if (!reply) return std::nullopt;
+    // No monitor marked primary: the first one is, as Qt takes it.
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+        const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
+        if (!s_->primaryMonitor || it.data->primary) s_->primaryMonitor = r;
+        if (it.data->primary) break;
+    }
+    return s_->primaryMonitor;
+}
 
 std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
+    const auto later = qScopeGuard([this] { drainSoon(); });
     xcb_connection_t* c = s_->c;
     if (!c) return std::nullopt;
     const int bottom = native.y() + native.height();
@@ -180,6 +242,7 @@ std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {
 }
 
 DesktopWatch::Stacking DesktopWatch::keepAbove(QWindow* window, const QRect& area, xcb_window_t companion) {
+    const auto later = qScopeGuard([this] { drainSoon(); });
     xcb_connection_t* c = s_->c;
     if (!c || !window) return Stacking::Above;
     const auto self = static_cast<xcb_window_t>(window->winId());

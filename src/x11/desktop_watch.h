@@ -29,6 +29,13 @@ public:
     // the manager publishes none, the largest bottom strut of dock windows.
     // Nothing when nothing is reserved there.
     std::optional<int> bottomPanelTop(const QRect& native);
+    // The primary monitor as the server has it now (device pixels, root
+    // coordinates). Qt 6.4 keeps a screen's old rectangle when a monitor of the
+    // same name comes back elsewhere; this is read again after every change.
+    std::optional<QRect> primaryMonitor();
+    // Qt heard of a change first: the next answer is read afresh.
+    void forgetMonitors();
+
     enum class Stacking { Above, UnderFullScreen };
     // Puts `window` just above the topmost ordinary window over `area` (device
     // pixels, root coordinates), unless that one is full-screen: then the
@@ -46,6 +53,8 @@ signals:
 private:
     DesktopWatch();
     void drain();
+    // After round trips of our own: their events may wait unseen.
+    void drainSoon();
 
     struct State;
     std::unique_ptr<State> s_;

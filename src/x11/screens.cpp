@@ -14,13 +14,25 @@
 namespace pawlane {
 namespace {
 
+// The primary screen in Qt's coordinates. On X11 the server's word counts:
+// Qt 6.4 keeps a monitor's old rectangle when only the rectangle changes.
+QRect primaryRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect g = screen->geometry();
+    if (!x11::available()) return g;
+    const auto native = x11::DesktopWatch::shared().primaryMonitor();
+    if (!native || native->isEmpty()) return g;
+    // Qt keeps each screen's top-left corner where it is in device pixels.
+    const qreal dpr = screen->devicePixelRatio();
+    return {native->topLeft(), QSize(int(std::lround(native->width() / dpr)), int(std::lround(native->height() / dpr)))};
+}
+
 // The program's coordinates start at the primary screen's bottom-left corner
 // wherever that lies among the monitors (a primary right of a laptop's screen
 // starts at Qt x 1440): pets, pointer and strip then agree without offsets.
 QPointF primaryBottomLeft() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    const QRect g = screen->geometry();
+    const QRect g = primaryRect();
     return QPointF(g.x(), g.y() + g.height());
 }
 double primaryBottom() { return primaryBottomLeft().y(); }
@@ -74,6 +86,7 @@ void QtScreens::watch(QScreen* screen) {
 
 void QtScreens::changed() {
     // One change often arrives as several signals; answer them once.
+    if (x11::available()) x11::DesktopWatch::shared().forgetMonitors();
     if (pending_) return;
     pending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -86,7 +99,7 @@ void QtScreens::changed() {
 std::optional<ScreenGeometry> QtScreens::primary() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    const QRect g = screen->geometry();
+    const QRect g = primaryRect();
     if (!x11::available()) return ScreenGeometry{globalFromQt(g), globalFromQt(screen->availableGeometry())};
     // Qt's available geometry is unreliable here: it ignores struts where the
     // manager publishes no work area (i3), and on several monitors it may
@@ -102,8 +115,7 @@ std::optional<ScreenGeometry> QtScreens::primary() const {
 void QtScreens::observe(std::function<void()> fn) { observers_.push_back(std::move(fn)); }
 
 RectF QtScreens::screenFrame() const {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? globalFromQt(screen->geometry()) : RectF{};
+    return QGuiApplication::primaryScreen() ? globalFromQt(primaryRect()) : RectF{};
 }
 
 PointF QtScreens::pointer() const {
@@ -118,7 +130,7 @@ PointF QtScreens::pointer() const {
             const QScreen* screen = QGuiApplication::primaryScreen();
             const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
             // Qt keeps each screen's top-left corner where it is in device pixels.
-            const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+            const QPointF origin = screen ? QPointF(primaryRect().topLeft()) : QPointF();
             lastPointer_ = globalFromQt(origin + (QPointF(*native) - origin) / dpr);
         } else {
             lastPointer_ = globalFromQt(QPointF(QCursor::pos()));

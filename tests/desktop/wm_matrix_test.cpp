@@ -557,8 +557,12 @@ TEST_F(MonitorLayouts, PetsLiveOnThePrimaryMonitorWhereverItIs) {
     sh(clear + "xrandr " + layouts[0].monitors);
     auto pets = app("app-switch");
     runLayout(layouts[0], *pets);
-    sh(clear + "xrandr " + layouts[1].monitors);
-    runLayout({"switched to the right", "", layouts[1].primary}, *pets);
+    // All in one request: Qt sees only the end, where a monitor of the same
+    // name stands elsewhere, and keeps that screen's old rectangle.
+    sh("xrandr --delmonitor A --delmonitor B " + std::string(layouts[1].monitors));
+    runLayout({"switched to the right in one request", "", layouts[1].primary}, *pets);
+    sh(clear + "xrandr " + layouts[0].monitors);
+    runLayout({"switched back to the left", "", layouts[0].primary}, *pets);
     EXPECT_TRUE(pets->running()) << pets->err();
 }
 
