@@ -276,7 +276,9 @@ TEST_F(TrayTest, TrayReaderRowsTextsCheckMarksAndAnnouncementsFollowEveryCommand
         const MenuRow* r = animals->withEnd(QString::fromUtf8(row.label));
         ASSERT_TRUE(r) << row.label;
         EXPECT_EQ(r->toggle(), row.checked) << row.label;
-        if (row.checked) EXPECT_EQ(r->toggleState(), 1) << row.label;
+        if (row.checked) {
+            EXPECT_EQ(r->toggleState(), 1) << row.label;
+        }
         EXPECT_EQ(r->props.value("children-display").toString(), "submenu");
     }
     EXPECT_EQ(root.child("Hide Pets")->props.value("shortcut").toString(), QString()) << "aas, not text";

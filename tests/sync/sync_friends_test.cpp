@@ -15,7 +15,7 @@ std::string ownerId(int i) {
     return buf;
 }
 std::string petId(int owner, int pet) {
-    char buf[40];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%08d-%04d-4000-8000-000000000000", owner, pet);
     return buf;
 }
