@@ -3,6 +3,8 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <poll.h>
 
 #include <wayland-client.h>
@@ -31,12 +33,14 @@ T* bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
 void outputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
                     int32_t) {}
 void outputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
-void outputDone(void*, wl_output*) {}
-void outputScale(void* data, wl_output*, int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); }
+void outputScale(void* data, wl_output* output, int32_t factor) {
+    auto* out = static_cast<Output*>(data);
+    out->pendingScale = std::max(1, factor);
+    // Before version 2 no done follows.
+    if (wl_output_get_version(output) < WL_OUTPUT_DONE_SINCE_VERSION) out->scale = out->pendingScale;
+}
 void outputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->name = name; }
 void outputDescription(void*, wl_output*, const char*) {}
-const wl_output_listener kOutputListener = {outputGeometry, outputMode,  outputDone,
-                                            outputScale,    outputName,  outputDescription};
 
 void xdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     auto* out = static_cast<Output*>(data);
@@ -86,15 +90,25 @@ void Connection::global(void* data, wl_registry* registry, uint32_t name, const 
     }
 }
 
+void Connection::outputDone(void* data, wl_output*) {
+    auto& out = *static_cast<Output*>(data);
+    if (out.pendingScale == out.scale) return;
+    out.scale = out.pendingScale;
+    if (out.owner->onOutputsChanged) out.owner->onOutputsChanged();
+}
+
 void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
     auto& c = *static_cast<Connection*>(data);
     const auto it = std::find_if(c.outputs_.begin(), c.outputs_.end(),
                                  [name](const auto& out) { return out->globalName == name; });
     if (it == c.outputs_.end()) return;
-    if ((*it)->xdgOutput) zxdg_output_v1_destroy((*it)->xdgOutput);
-    wl_output_destroy((*it)->output);
+    // Out of the list first: whoever stands on it moves on while its proxy is
+    // still there to let go of.
+    const std::unique_ptr<Output> gone = std::move(*it);
     c.outputs_.erase(it);
     if (c.onOutputsChanged) c.onOutputsChanged();
+    if (gone->xdgOutput) zxdg_output_v1_destroy(gone->xdgOutput);
+    wl_output_destroy(gone->output);
 }
 
 void Connection::seatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
@@ -112,9 +126,12 @@ void Connection::seatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
 
 void Connection::addOutput(uint32_t name, uint32_t version) {
     auto out = std::make_unique<Output>();
+    out->owner = this;
     out->globalName = name;
     out->output = bind<wl_output>(registry_, name, &wl_output_interface, version, kOutputVersion);
-    wl_output_add_listener(out->output, &kOutputListener, out.get());
+    static const wl_output_listener listener = {outputGeometry, outputMode, outputDone,
+                                                outputScale,    outputName, outputDescription};
+    wl_output_add_listener(out->output, &listener, out.get());
     followOutput(*out);
     outputs_.push_back(std::move(out));
     if (onOutputsChanged) onOutputsChanged();
@@ -141,6 +158,7 @@ std::unique_ptr<Connection> Connection::open(int fd) {
 
 Connection::~Connection() {
     delete notifier_;
+    delete writable_;
     for (auto& out : outputs_) {
         if (out->xdgOutput) zxdg_output_v1_destroy(out->xdgOutput);
         wl_output_destroy(out->output);
@@ -157,9 +175,14 @@ Connection::~Connection() {
     wl_display_disconnect(display_);
 }
 
-bool Connection::roundtrip() { return wl_display_roundtrip(display_) >= 0; }
+bool Connection::roundtrip() {
+    if (lost_) return false;
+    if (wl_display_roundtrip(display_) >= 0) return true;
+    checkLost(errno);
+    return false;
+}
 
-bool Connection::broken() const { return wl_display_get_error(display_) != 0; }
+bool Connection::broken() const { return lost_ || wl_display_get_error(display_) != 0; }
 
 const Output* pickOutput(const std::vector<std::unique_ptr<Output>>& outputs, const std::string& name, int x, int y) {
     for (const auto& out : outputs)
@@ -178,22 +201,55 @@ void Connection::attachToEventLoop() {
 }
 
 void Connection::readEvents() {
+    if (lost_) return;
     // Events already queued are dispatched first: prepare_read refuses while any wait.
-    while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0) return checkLost(errno);
     pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
     if (poll(&fd, 1, 0) > 0) {
-        wl_display_read_events(display_);
+        // A hang-up reads as an error here: the compositor is gone.
+        if (wl_display_read_events(display_) < 0) return checkLost(errno);
     } else {
         wl_display_cancel_read(display_);
     }
-    wl_display_dispatch_pending(display_);
+    if (wl_display_dispatch_pending(display_) < 0) return checkLost(errno);
     flush();
-    if (broken() && notifier_) notifier_->setEnabled(false);  // would wake us for ever
 }
 
 void Connection::flush() {
-    // A full socket (EAGAIN) is sent on the next flush, after the compositor read.
-    wl_display_flush(display_);
+    if (lost_) return;
+    if (wl_display_flush(display_) >= 0) {
+        if (writable_) writable_->setEnabled(false);
+        return;
+    }
+    if (errno != EAGAIN) return checkLost(errno);
+    // The compositor has not read what we sent: the rest goes out once the
+    // socket takes more, not a tick later.
+    if (!writable_) {
+        writable_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Write);
+        QObject::connect(writable_, &QSocketNotifier::activated, this, [this] { flush(); });
+    }
+    writable_->setEnabled(true);
+}
+
+bool Connection::waitingToWrite() const { return writable_ && writable_->isEnabled(); }
+
+bool Connection::reading() const { return notifier_ && notifier_->isEnabled(); }
+
+void Connection::checkLost(int error) {
+    const int code = wl_display_get_error(display_);
+    // A flush that finds the socket closed leaves no error on the display.
+    if (lost_ || (code == 0 && error != EPIPE && error != ECONNRESET)) return;
+    lost_ = true;
+    // A closed socket stays readable: left on, the notifiers would wake us for ever.
+    if (notifier_) notifier_->setEnabled(false);
+    if (writable_) writable_->setEnabled(false);
+    const int why = code ? code : error;
+    const std::string line = why == EPIPE || why == ECONNRESET
+                                 ? "The Wayland connection broke (error " + std::to_string(why) +
+                                       "). Did the Wayland compositor die?"
+                                 : std::string("The Wayland connection experienced a fatal error: ") + std::strerror(why);
+    if (onLost) onLost(line);
 }
 
 }  // namespace pawlane::wayland

@@ -25,12 +25,16 @@ class QSocketNotifier;
 
 namespace pawlane::wayland {
 
+class Connection;
+
 struct Output {
+    Connection* owner = nullptr;
     wl_output* output = nullptr;
     zxdg_output_v1* xdgOutput = nullptr;
     uint32_t globalName = 0;
     std::string name;  // the connector's name (HEADLESS-1, DP-2), as Qt names screens
-    int scale = 1;
+    int scale = 1;         // as of the last done
+    int pendingScale = 1;  // told, not yet done
     // The logical rectangle in the compositor's layout, when xdg-output says it.
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -50,8 +54,13 @@ public:
 
     // From here on events are read on Qt's event loop.
     void attachToEventLoop();
-    // Sends what is queued.
+    // Sends what is queued; what the socket cannot take yet goes out as soon
+    // as it can, without waiting for another request.
     void flush();
+    // For tests: whether queued requests wait for the socket to take them,
+    // and whether events are read.
+    bool waitingToWrite() const;
+    bool reading() const;
     // A round trip: for tests and startup.
     bool roundtrip();
 
@@ -70,13 +79,21 @@ public:
     // The connection broke (compositor gone, protocol error).
     bool broken() const;
 
-    // Called with the pointer when a seat gains one, and on output changes.
+    // Called with the pointer when a seat gains one, and on output changes:
+    // one coming or going, or one's scale changing.
     std::function<void(wl_pointer*)> onPointer;
     std::function<void()> onOutputsChanged;
+    // Called once when the connection breaks, with the line to tell the user;
+    // nothing is read or sent after it.
+    std::function<void(const std::string& why)> onLost;
 
 private:
     Connection() = default;
     void readEvents();
+    // After a failed read, dispatch or flush: tells onLost once when the
+    // connection is broken for good.
+    void checkLost(int error);
+    static void outputDone(void* data, wl_output*);
     static void global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version);
     static void globalRemove(void* data, wl_registry*, uint32_t name);
     static void seatCapabilities(void* data, wl_seat*, uint32_t caps);
@@ -95,6 +112,8 @@ private:
     wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
     QSocketNotifier* notifier_ = nullptr;
+    QSocketNotifier* writable_ = nullptr;
+    bool lost_ = false;
 };
 
 }  // namespace pawlane::wayland
