@@ -1,6 +1,7 @@
 #include "wayland/layer_strip.h"
 
 #include <QGuiApplication>
+#include <QString>
 #include <QStyleHints>
 
 #include <linux/input-event-codes.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include "canvas/layer_painter.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace pawlane::wayland {
@@ -49,6 +52,8 @@ LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint sc
                                     [this](const auto& o) { return o.get() == output_; }))
             destroySurface();
         if (wanted_ && !surface_) createSurface();
+        followScale();
+        c_.flush();
     };
     setPointer(c_.pointer());
 }
@@ -61,6 +66,22 @@ LayerStrip::~LayerStrip() {
 }
 
 int LayerStrip::scale() const { return output_ ? std::max(1, output_->scale) : 1; }
+
+qreal LayerStrip::wantedDpr() const { return fractional_ && scale120_ ? scale120_ / 120.0 : scale(); }
+
+void LayerStrip::followScale() {
+    if (!configured_ || wantedDpr() == dpr_) return;
+    layOut();
+    present();
+}
+
+void LayerStrip::preferredScale(uint32_t scale120) {
+    if (scale120 == 0 || scale120 == scale120_) return;
+    scale120_ = scale120;
+    if (onTrace) onTrace("strip: the compositor prefers scale " + QString::number(scale120 / 120.0).toStdString());
+    followScale();
+    c_.flush();
+}
 
 int LayerStrip::pointsHigh() const { return std::max(1, int(std::lround(frame_.h))); }
 
@@ -93,6 +114,14 @@ void LayerStrip::createSurface() {
             strip.destroySurface();
         }};
     zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
+    if (c_.viewporter() && c_.fractionalScale()) {
+        viewport_ = wp_viewporter_get_viewport(c_.viewporter(), surface_);
+        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(c_.fractionalScale(), surface_);
+        static const wp_fractional_scale_v1_listener scaleListener = {[](void* self, wp_fractional_scale_v1*, uint32_t s) {
+            static_cast<LayerStrip*>(self)->preferredScale(s);
+        }};
+        wp_fractional_scale_v1_add_listener(fractional_, &scaleListener, this);
+    }
     zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     // The output's width; our own height.
@@ -109,13 +138,18 @@ void LayerStrip::createSurface() {
 void LayerStrip::destroySurface() {
     if (frameCallback_) wl_callback_destroy(frameCallback_);
     frameCallback_ = nullptr;
+    if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
+    if (viewport_) wp_viewport_destroy(viewport_);
+    fractional_ = nullptr;
+    viewport_ = nullptr;
+    scale120_ = 0;
     if (layer_) zwlr_layer_surface_v1_destroy(layer_);
     if (surface_) wl_surface_destroy(surface_);
     layer_ = nullptr;
     surface_ = nullptr;
     output_ = nullptr;
     configured_ = false;
-    pointerInside_ = false;
+    if (pointerInside_) pointerAt(-1, -1);
     leftDown_ = false;
     // The compositor may still read them: a new surface starts with new ones.
     buffers_.clear();
@@ -152,11 +186,15 @@ void LayerStrip::refreshFrame() {
 }
 
 void LayerStrip::layOut() {
-    scale_ = scale();
-    const bool renewed = canvas_.layOut(QSize(width_, height_), scale_, [](QSize pixels) {
+    dpr_ = wantedDpr();
+    const bool renewed = canvas_.layOut(QSize(width_, height_), dpr_, [](QSize pixels) {
         return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     });
-    if (renewed || (!buffers_.empty() && buffers_.front()->image().size() != canvas_.buffer().size())) {
+    // Rounded, as the compositor maps the surface's points to its pixels: a
+    // buffer a pixel larger would be scaled down, blurred.
+    pixels_ = QSize(int(std::lround(width_ * dpr_)), int(std::lround(height_ * dpr_)));
+    if (viewport_) wp_viewport_set_destination(viewport_, width_, height_);
+    if (renewed || (!buffers_.empty() && buffers_.front()->image().size() != pixels_)) {
         // Buffers the compositor holds are let go of with their wl_buffer; it keeps its copy.
         buffers_.clear();
     }
@@ -196,7 +234,7 @@ ShmBuffer* LayerStrip::freeBuffer() {
     for (auto& b : buffers_)
         if (!b->busy()) return b.get();
     if (buffers_.size() >= 2) return nullptr;  // both with the compositor: the next tick tries again
-    auto b = ShmBuffer::create(c_.shm(), canvas_.buffer().size());
+    auto b = ShmBuffer::create(c_.shm(), pixels_);
     if (!b) return nullptr;
     buffers_.push_back(std::move(b));
     return buffers_.back().get();
@@ -211,16 +249,17 @@ void LayerStrip::present() {
     const QImage& from = canvas_.buffer();
     QImage& to = b->image();
     for (const QRect& r : b->stale()) {
-        const QRect area = r & from.rect();
+        const QRect area = r & from.rect() & to.rect();
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::memcpy(to.scanLine(y) + area.left() * 4, from.constScanLine(y) + area.left() * 4,
                         size_t(area.width()) * 4);
     }
     b->stale() = QRegion();
-    wl_surface_set_buffer_scale(surface_, scale_);
+    // With a viewport the buffer's pixels are the output's own; else whole points at an integer scale.
+    wl_surface_set_buffer_scale(surface_, viewport_ ? 1 : int(dpr_));
     wl_surface_attach(surface_, b->buffer(), 0, 0);
     b->setBusy();
-    const QRegion damaged = firstFrame_ ? QRegion(from.rect()) : pending_;
+    const QRegion damaged = (firstFrame_ ? QRegion(to.rect()) : pending_) & to.rect();
     for (const QRect& r : damaged) wl_surface_damage_buffer(surface_, r.x(), r.y(), r.width(), r.height());
     pending_ = QRegion();
     firstFrame_ = false;
@@ -267,21 +306,19 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
             [](void* self, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
                 auto& s = *static_cast<LayerStrip*>(self);
                 s.pointerInside_ = surface && surface == s.surface_;
-                s.pointerX_ = wl_fixed_to_double(x);
-                s.pointerY_ = wl_fixed_to_double(y);
+                if (s.pointerInside_) s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
             },
         .leave =
             [](void* self, wl_pointer*, uint32_t, wl_surface*) {
                 auto& s = *static_cast<LayerStrip*>(self);
-                s.pointerInside_ = false;
+                if (s.pointerInside_) s.pointerAt(-1, -1);
                 s.leftDown_ = false;
             },
         .motion =
             [](void* self, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
                 auto& s = *static_cast<LayerStrip*>(self);
                 if (!s.pointerInside_) return;
-                s.pointerX_ = wl_fixed_to_double(x);
-                s.pointerY_ = wl_fixed_to_double(y);
+                s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
                 if (s.leftDown_ && s.handler_) s.handler_->mouseDragged(s.stripPoint());
             },
         .button =
@@ -298,6 +335,22 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
 #endif
     };
     wl_pointer_add_listener(pointer, &listener, this);
+}
+
+void LayerStrip::pointerAt(double x, double y) {
+    ++seen_.moves;
+    if (x < 0) {
+        // Left: it is no longer over a pet, as the input region is theirs. Its
+        // last x stands, just above the strip, so that no pet stays hovered.
+        pointerInside_ = false;
+        seen_.inside = false;
+        seen_.at.y = frame_.y + height_ + 1;
+        return;
+    }
+    pointerX_ = x;
+    pointerY_ = y;
+    seen_.inside = true;
+    seen_.at = {frame_.x + x, frame_.y + (double(height_) - y)};
 }
 
 void LayerStrip::pointerButton(uint32_t time, uint32_t button, uint32_t state) {

@@ -24,6 +24,8 @@ struct wl_surface;
 struct wl_callback;
 struct wl_pointer;
 struct zwlr_layer_surface_v1;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
 
 namespace pawlane::wayland {
 
@@ -45,6 +47,15 @@ private:
 // The input region, in surface points (y down), for hit areas in strip
 // coordinates (y up) on a strip `height` points high.
 QRegion inputRegion(const std::vector<RectF>& areas, double height);
+
+// What the strip last saw of the pointer, in global coordinates: `moves`
+// counts what it saw (0: nothing yet); `inside` while the pointer is over
+// the strip's input region.
+struct StripPointerSeen {
+    uint64_t moves = 0;
+    bool inside = false;
+    PointF at;
+};
 
 class LayerStrip final : public QObject, public StripHost {
 public:
@@ -70,6 +81,9 @@ public:
     // Lines for the trace: where the strip stands, and when the compositor closed it.
     std::function<void(const std::string& why)> onTrace;
 
+    // The pointer as the strip's own events told it.
+    StripPointerSeen pointerSeen() const { return seen_; }
+
     // For tests: whether a frame is out and its callback not back.
     bool waitingForFrame() const { return frameCallback_ != nullptr; }
     const QImage& buffer() const { return canvas_.buffer(); }
@@ -85,9 +99,16 @@ private:
     void applyInputRegion();
     void setPointer(wl_pointer* pointer);
     void pointerButton(uint32_t time, uint32_t button, uint32_t state);
+    void pointerAt(double x, double y);
+    void preferredScale(uint32_t scale120);
+    // Lays out and repaints at the scale wanted now, when it differs from the one laid out.
+    void followScale();
     PointF stripPoint() const { return {pointerX_, double(height_) - pointerY_}; }
     int pointsHigh() const;
     int scale() const;
+    // Device pixels a point: the compositor's preferred fractional scale when
+    // told, else the output's integer scale.
+    qreal wantedDpr() const;
 
     Connection& c_;
     std::string outputName_;
@@ -104,7 +125,13 @@ private:
     wl_callback* frameCallback_ = nullptr;
     bool configured_ = false;
     int width_ = 0, height_ = 0;  // points, as configured
-    int scale_ = 1;
+    qreal dpr_ = 1;
+    // With a viewport the buffer is whole device pixels (the canvas may reach
+    // one further) and the viewport sizes it in points.
+    wp_viewport* viewport_ = nullptr;
+    wp_fractional_scale_v1* fractional_ = nullptr;
+    uint32_t scale120_ = 0;  // 0: not told
+    QSize pixels_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
     // Device pixels changed since the last frame went out.
     QRegion pending_;
@@ -120,6 +147,7 @@ private:
     double pointerX_ = 0, pointerY_ = 0;  // surface points, y down
     int clickCount_ = 0;
     ClickCounter clicks_;
+    StripPointerSeen seen_;
 };
 
 }  // namespace pawlane::wayland

@@ -6,6 +6,7 @@
 
 #include <wayland-server.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -14,28 +15,61 @@
 #include <string_view>
 #include <thread>
 
+#include "fractional-scale-v1-server-protocol.h"
+#include "viewporter-server-protocol.h"
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
 
 namespace pawlane::test {
 
 class FakeCompositor::Impl {
 public:
-    explicit Impl(int width) : width_(width) {
+    // One output global and the client's resources for it.
+    struct OutputGlobal {
+        Impl* impl;
+        int index;
+        int scale = 1;
+        wl_global* global = nullptr;
+        std::vector<wl_resource*> resources;
+    };
+
+    explicit Impl(const Options& options) : width_(options.width) {
         int fds[2];
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
         clientFd_ = fds[1];
         display_ = wl_display_create();
         wl_display_init_shm(display_);
         wl_global_create(display_, &wl_compositor_interface, 4, this, bindCompositor);
-        wl_global_create(display_, &wl_output_interface, 2, this, bindOutput);
+        for (int i = 0; i < options.outputs; ++i) {
+            outputs_.push_back(std::make_unique<OutputGlobal>(OutputGlobal{this, i}));
+            outputs_.back()->global = wl_global_create(display_, &wl_output_interface, 2, outputs_.back().get(), bindOutput);
+        }
         wl_global_create(display_, &zwlr_layer_shell_v1_interface, 3, this, bindLayerShell);
-        wl_client_create(display_, fds[0]);
+        if (options.seat) wl_global_create(display_, &wl_seat_interface, 5, this, bindSeat);
+        if (options.fractionalScale) {
+            wl_global_create(display_, &wp_viewporter_interface, 1, this, bindViewporter);
+            wl_global_create(display_, &wp_fractional_scale_manager_v1_interface, 1, this, bindFractionalScale);
+        }
+        client_ = wl_client_create(display_, fds[0]);
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE,
                              [](int fd, uint32_t, void* self) {
                                  uint64_t n;
                                  (void)!read(fd, &n, sizeof n);
                                  static_cast<Impl*>(self)->runTasks();
+                                 return 0;
+                             },
+                             this);
+        pauseFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        wl_event_loop_add_fd(wl_display_get_event_loop(display_), pauseFd_, WL_EVENT_READABLE,
+                             [](int fd, uint32_t, void* self) {
+                                 uint64_t n;
+                                 (void)!read(fd, &n, sizeof n);
+                                 auto& c = *static_cast<Impl*>(self);
+                                 std::unique_lock lock(c.pauseMutex_);
+                                 c.pausedNow_ = true;
+                                 c.pauseChanged_.notify_all();
+                                 c.pauseChanged_.wait(lock, [&c] { return !c.paused_; });
+                                 c.pausedNow_ = false;
                                  return 0;
                              },
                              this);
@@ -52,7 +86,21 @@ public:
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
         close(wake_);
+        close(pauseFd_);
         if (clientFd_ >= 0) close(clientFd_);
+    }
+
+    void pause() {
+        std::unique_lock lock(pauseMutex_);
+        paused_ = true;
+        const uint64_t one = 1;
+        (void)!write(pauseFd_, &one, sizeof one);
+        pauseChanged_.wait(lock, [this] { return pausedNow_; });
+    }
+    void resume() {
+        std::lock_guard lock(pauseMutex_);
+        paused_ = false;
+        pauseChanged_.notify_all();
     }
 
     // Runs `task` on the compositor's thread and waits until its events went out.
@@ -76,11 +124,69 @@ public:
         wl_resource_set_implementation(wl_resource_create(client, &wl_compositor_interface, int(version), id), &impl,
                                        data, nullptr);
     }
-    static void bindOutput(wl_client* client, void*, uint32_t version, uint32_t id) {
+    static void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
+        auto* out = static_cast<OutputGlobal*>(data);
         wl_resource* r = wl_resource_create(client, &wl_output_interface, int(version), id);
-        wl_resource_set_implementation(r, nullptr, nullptr, nullptr);
-        wl_output_send_scale(r, 1);
+        wl_resource_set_implementation(r, nullptr, out, [](wl_resource* res) {
+            auto& list = static_cast<OutputGlobal*>(wl_resource_get_user_data(res))->resources;
+            list.erase(std::remove(list.begin(), list.end(), res), list.end());
+        });
+        out->resources.push_back(r);
+        wl_output_send_scale(r, out->scale);
         wl_output_send_done(r);
+    }
+    static void bindSeat(wl_client* client, void* data, uint32_t version, uint32_t id) {
+        static const struct wl_seat_interface impl = {
+            .get_pointer =
+                [](wl_client* client, wl_resource* seat, uint32_t id) {
+                    static const struct wl_pointer_interface pointerImpl = {
+                        .set_cursor = [](wl_client*, wl_resource*, uint32_t, wl_resource*, int32_t, int32_t) {},
+                        .release = destroyResource};
+                    Impl& c = of(seat);
+                    c.pointer_ = wl_resource_create(client, &wl_pointer_interface, wl_resource_get_version(seat), id);
+                    wl_resource_set_implementation(c.pointer_, &pointerImpl, &c,
+                                                   [](wl_resource* r) { of(r).pointer_ = nullptr; });
+                },
+            .get_keyboard = [](wl_client*, wl_resource*, uint32_t) {},
+            .get_touch = [](wl_client*, wl_resource*, uint32_t) {},
+            .release = destroyResource};
+        wl_resource* r = wl_resource_create(client, &wl_seat_interface, int(version), id);
+        wl_resource_set_implementation(r, &impl, data, nullptr);
+        wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_POINTER);
+    }
+    static void bindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id) {
+        static const struct wp_viewporter_interface impl = {
+            .destroy = destroyResource,
+            .get_viewport =
+                [](wl_client* client, wl_resource* r, uint32_t id, wl_resource*) {
+                    static const struct wp_viewport_interface viewportImpl = {
+                        .destroy = destroyResource,
+                        .set_source = [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {},
+                        .set_destination =
+                            [](wl_client*, wl_resource* r, int32_t w, int32_t h) {
+                                of(r).pendingDestination_ = QSize(w, h);
+                            }};
+                    wl_resource* v = wl_resource_create(client, &wp_viewport_interface, 1, id);
+                    wl_resource_set_implementation(v, &viewportImpl, wl_resource_get_user_data(r), nullptr);
+                }};
+        wl_resource_set_implementation(wl_resource_create(client, &wp_viewporter_interface, int(version), id), &impl,
+                                       data, nullptr);
+    }
+    static void bindFractionalScale(wl_client* client, void* data, uint32_t version, uint32_t id) {
+        static const struct wp_fractional_scale_manager_v1_interface impl = {
+            .destroy = destroyResource,
+            .get_fractional_scale =
+                [](wl_client* client, wl_resource* r, uint32_t id, wl_resource*) {
+                    static const struct wp_fractional_scale_v1_interface scaleImpl = {.destroy = destroyResource};
+                    Impl& c = of(r);
+                    c.fractional_ = wl_resource_create(client, &wp_fractional_scale_v1_interface, 1, id);
+                    wl_resource_set_implementation(c.fractional_, &scaleImpl, &c, [](wl_resource* res) {
+                        if (of(res).fractional_ == res) of(res).fractional_ = nullptr;
+                    });
+                }};
+        wl_resource_set_implementation(
+            wl_resource_create(client, &wp_fractional_scale_manager_v1_interface, int(version), id), &impl, data,
+            nullptr);
     }
     static void bindLayerShell(wl_client* client, void* data, uint32_t version, uint32_t id) {
         static const struct zwlr_layer_shell_v1_interface impl = {getLayerSurface, destroyResource};
@@ -138,11 +244,13 @@ public:
             .offset = [](wl_client*, wl_resource*, int32_t, int32_t) {},
         };
         wl_resource* r = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(compositor), id);
-        wl_resource_set_implementation(r, &impl, wl_resource_get_user_data(compositor), nullptr);
+        wl_resource_set_implementation(r, &impl, wl_resource_get_user_data(compositor), [](wl_resource* res) {
+            if (of(res).surface_ == res) of(res).surface_ = nullptr;
+        });
     }
 
-    static void getLayerSurface(wl_client* client, wl_resource* shell, uint32_t id, wl_resource*, wl_resource*,
-                                uint32_t, const char*) {
+    static void getLayerSurface(wl_client* client, wl_resource* shell, uint32_t id, wl_resource* surface,
+                                wl_resource* output, uint32_t, const char*) {
         static const struct zwlr_layer_surface_v1_interface impl = {
             .set_size = [](wl_client*, wl_resource* r, uint32_t, uint32_t h) { of(r).height_ = int(h); },
             .set_anchor = [](wl_client*, wl_resource*, uint32_t) {},
@@ -152,7 +260,7 @@ public:
             .get_popup = [](wl_client*, wl_resource*, wl_resource*) {},
             .ack_configure = [](wl_client*, wl_resource*, uint32_t) {},
             .destroy = [](wl_client*, wl_resource* r) {
-                of(r).layer_ = nullptr;
+                if (of(r).layer_ == r) of(r).layer_ = nullptr;
                 wl_resource_destroy(r);
             },
             .set_layer = [](wl_client*, wl_resource*, uint32_t) {},
@@ -161,6 +269,9 @@ public:
         c.layer_ = wl_resource_create(client, &zwlr_layer_surface_v1_interface, wl_resource_get_version(shell), id);
         wl_resource_set_implementation(c.layer_, &impl, &c, nullptr);
         c.configured_ = false;
+        c.surface_ = surface;
+        c.layerOutput_ = output ? static_cast<OutputGlobal*>(wl_resource_get_user_data(output))->index : -1;
+        c.destination_ = QSize();
     }
 
     void commit() {
@@ -178,10 +289,13 @@ public:
                 wl_shm_buffer_end_access(shm);
             }
             attached_.push_back(wl_resource_get_id(pendingBuffer_));
-            client_ = wl_resource_get_client(pendingBuffer_);
             std::lock_guard lock(recorded_);
             buffers_.insert(pending_.buffer);
         }
+        if (pendingDestination_) destination_ = *pendingDestination_;
+        pendingDestination_.reset();
+        pending_.destination = destination_;
+        pending_.output = layerOutput_;
         std::lock_guard lock(recorded_);
         commits_.push_back(std::move(pending_));
         pending_ = {};
@@ -192,7 +306,12 @@ public:
     int height_ = 0;
     int clientFd_ = -1;
     wl_display* display_ = nullptr;
+    wl_client* client_ = nullptr;
     int wake_ = -1;
+    int pauseFd_ = -1;
+    std::mutex pauseMutex_;
+    std::condition_variable pauseChanged_;
+    bool paused_ = false, pausedNow_ = false;
     std::thread thread_;
     std::atomic<bool> stop_ = false;
     std::mutex mutex_;
@@ -206,13 +325,21 @@ public:
     wl_resource* pendingBuffer_ = nullptr;
     std::vector<wl_resource*> callbacks_;
     std::vector<uint32_t> attached_;
-    wl_client* client_ = nullptr;
+    std::vector<std::unique_ptr<OutputGlobal>> outputs_;  // kept after removal: resources point at them
+    wl_resource* surface_ = nullptr;  // the layer surface's
+    int layerOutput_ = -1;
+    wl_resource* pointer_ = nullptr;
+    wl_resource* fractional_ = nullptr;
+    std::optional<QSize> pendingDestination_;
+    QSize destination_;
+    uint32_t pointerSerial_ = 0;
     mutable std::mutex recorded_;
     std::vector<Commit> commits_;
     std::set<int> buffers_;
 };
 
-FakeCompositor::FakeCompositor(int width) : impl_(std::make_unique<Impl>(width)) {}
+FakeCompositor::FakeCompositor(int width) : impl_(std::make_unique<Impl>(Options{.width = width})) {}
+FakeCompositor::FakeCompositor(const Options& options) : impl_(std::make_unique<Impl>(options)) {}
 FakeCompositor::~FakeCompositor() = default;
 
 int FakeCompositor::takeClientFd() { return std::exchange(impl_->clientFd_, -1); }
@@ -241,10 +368,77 @@ void FakeCompositor::releaseBuffers() {
     impl_->run([this] {
         // Only buffers the client still has.
         for (uint32_t id : impl_->attached_) {
-            wl_resource* b = wl_client_get_object(impl_->client_, id);
+            wl_resource* b = impl_->client_ ? wl_client_get_object(impl_->client_, id) : nullptr;
             if (b && std::string_view(wl_resource_get_class(b)) == "wl_buffer") wl_buffer_send_release(b);
         }
         impl_->attached_.clear();
+    });
+}
+
+void FakeCompositor::setOutputScale(int output, int scale) {
+    impl_->run([this, output, scale] {
+        Impl::OutputGlobal& out = *impl_->outputs_.at(size_t(output));
+        out.scale = scale;
+        for (wl_resource* r : out.resources) {
+            wl_output_send_scale(r, scale);
+            wl_output_send_done(r);
+        }
+    });
+}
+
+void FakeCompositor::removeOutput(int output) {
+    impl_->run([this, output] {
+        Impl::OutputGlobal& out = *impl_->outputs_.at(size_t(output));
+        if (impl_->layer_ && impl_->layerOutput_ == output) zwlr_layer_surface_v1_send_closed(impl_->layer_);
+        wl_global_destroy(out.global);
+        out.global = nullptr;
+    });
+}
+
+void FakeCompositor::sendPreferredScale(int scale120) {
+    impl_->run([this, scale120] {
+        if (impl_->fractional_) wp_fractional_scale_v1_send_preferred_scale(impl_->fractional_, uint32_t(scale120));
+    });
+}
+
+void FakeCompositor::pointerEnter(double x, double y) {
+    impl_->run([this, x, y] {
+        if (!impl_->pointer_ || !impl_->surface_) return;
+        wl_pointer_send_enter(impl_->pointer_, ++impl_->pointerSerial_, impl_->surface_, wl_fixed_from_double(x),
+                              wl_fixed_from_double(y));
+        wl_pointer_send_frame(impl_->pointer_);
+    });
+}
+
+void FakeCompositor::pointerMotion(double x, double y) {
+    impl_->run([this, x, y] {
+        if (!impl_->pointer_) return;
+        wl_pointer_send_motion(impl_->pointer_, 0, wl_fixed_from_double(x), wl_fixed_from_double(y));
+        wl_pointer_send_frame(impl_->pointer_);
+    });
+}
+
+void FakeCompositor::pointerLeave() {
+    impl_->run([this] {
+        if (!impl_->pointer_ || !impl_->surface_) return;
+        wl_pointer_send_leave(impl_->pointer_, ++impl_->pointerSerial_, impl_->surface_);
+        wl_pointer_send_frame(impl_->pointer_);
+    });
+}
+
+void FakeCompositor::pause() { impl_->pause(); }
+void FakeCompositor::resume() { impl_->resume(); }
+
+void FakeCompositor::disconnect() {
+    impl_->run([this] {
+        if (!impl_->client_) return;
+        wl_client_destroy(impl_->client_);
+        impl_->client_ = nullptr;
+        impl_->layer_ = nullptr;
+        impl_->surface_ = nullptr;
+        impl_->pointer_ = nullptr;
+        impl_->fractional_ = nullptr;
+        impl_->callbacks_.clear();
     });
 }
 
