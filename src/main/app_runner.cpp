@@ -30,6 +30,7 @@
 #include "services/single_instance.h"
 #include "x11/strip_window.h"
 #include "wayland/connection.h"
+#include "wayland/last_pointer.h"
 #include "wayland/layer_strip.h"
 #include "wayland/strip_choice.h"
 #include "tray/status_item.h"
@@ -102,13 +103,28 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     QtMainQueue& queue = *new QtMainQueue;
     QtScreens screens;
     std::unique_ptr<StripHost> stripHost;
+    std::unique_ptr<wayland::LastKnownPointer> lastPointer;
     if (layerStrip) {
         const QScreen* primary = QGuiApplication::primaryScreen();
         auto native = std::make_unique<wayland::LayerStrip>(
             *compositor, primary ? primary->name().toStdString() : "",
             primary ? primary->geometry().topLeft() : QPoint());
         native->onTrace = [](const std::string& line) { stderrTrace().trace(line); };
+        // As when the X server goes: one line and status 1. The settings are
+        // already on disk, each change written whole as it was made.
+        compositor->onLost = [](const std::string& line) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            // Qt's own connection (to the compositor, or to XWayland, which
+            // goes with it) may notice too: one line is enough.
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+            // Queued: it may come before the event loop runs.
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        };
         compositor->attachToEventLoop();
+        // The compositor shows no client the pointer beyond its own surfaces.
+        lastPointer = std::make_unique<wayland::LastKnownPointer>(
+            screens, QGuiApplication::platformName() == QStringLiteral("xcb"),
+            [strip = native.get()] { return strip->pointerSeen(); });
         stripHost = std::move(native);
     } else {
         stripHost = std::make_unique<QtStripWindow>();
@@ -137,7 +153,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                          .random = systemRandom(),
                          .queue = queue,
                          .screens = screens,
-                         .desktop = screens,
+                         .desktop = lastPointer ? static_cast<Desktop&>(*lastPointer) : screens,
                          .strip = strip,
                          .statusItem = statusItem,
                          .timers = timers,
@@ -178,9 +194,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
             if (showPets) delegate.reopen();
         },
         Qt::QueuedConnection);
-    QApplication::exec();
+    const int status = QApplication::exec();
     queue.close();
-    return 0;
+    return status;
 }
 
 }  // namespace pawlane

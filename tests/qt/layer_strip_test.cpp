@@ -6,9 +6,14 @@
 #include <memory>
 #include <tuple>
 
+#include <wayland-client.h>
+
+#include <QTimer>
+
 #include "fake_compositor.h"
 #include "qt_app.h"
 #include "wayland/connection.h"
+#include "wayland/last_pointer.h"
 #include "wayland/layer_strip.h"
 #include "wayland/strip_choice.h"
 
@@ -106,7 +111,8 @@ void standRed(ImageLayer& sprite, double x) {
 
 class LayerStripTest : public ::testing::Test {
 protected:
-    LayerStripTest() {
+    LayerStripTest() : LayerStripTest(test::FakeCompositor::Options{}) {}
+    explicit LayerStripTest(const test::FakeCompositor::Options& options) : compositor(options) {
         testApp();
         connection = Connection::open(compositor.takeClientFd());
         EXPECT_TRUE(connection && connection->offersLayerStrip());
@@ -119,10 +125,10 @@ protected:
         settle();  // the configure, answered by the first frame
     }
     // Requests reach the compositor, its answers are dispatched, and what
-    // they sent back reaches it too.
+    // they sent back reaches it too, for two exchanges (a surface made anew
+    // is configured, then shown).
     void settle() {
-        connection->roundtrip();
-        connection->roundtrip();
+        for (int i = 0; i < 3; ++i) connection->roundtrip();
     }
     std::vector<test::FakeCompositor::Commit> framesSent() const {
         std::vector<test::FakeCompositor::Commit> frames;
@@ -136,7 +142,22 @@ protected:
         return all;
     }
 
-    test::FakeCompositor compositor{640};
+    // The frames the strip sent from the `from`th on.
+    std::vector<test::FakeCompositor::Commit> framesSince(size_t from) const {
+        auto frames = framesSent();
+        frames.erase(frames.begin(), frames.begin() + std::ptrdiff_t(std::min(from, frames.size())));
+        return frames;
+    }
+    // Runs Qt's event loop until `done`, a while at most.
+    template <typename F>
+    static bool pumpUntil(F done) {
+        QTimer wake;  // the loop looks again now and then, whatever comes
+        wake.start(20);
+        for (int i = 0; i < 200 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return done();
+    }
+
+    test::FakeCompositor compositor;
     ImageLayer sprite;
     std::unique_ptr<Connection> connection;
     std::unique_ptr<LayerStrip> strip;
@@ -247,6 +268,224 @@ TEST_F(LayerStripTest, HiddenNothingIsSentAndShownAgainTheWholeStripComesBack) {
     EXPECT_EQ(bounds(frames.back().damage), QRect(0, 0, 640, 40)) << "a new surface shows all of it";
     EXPECT_EQ(frames.back().pixels.pixelColor(310, 39), QColor(Qt::red));
     EXPECT_EQ(frames.back().pixels.pixelColor(110, 39).alpha(), 0);
+}
+
+}  // namespace
+}  // namespace pawlane::wayland
+
+namespace pawlane::wayland {
+namespace {
+
+class FractionalStripTest : public LayerStripTest {
+protected:
+    FractionalStripTest() : LayerStripTest({.fractionalScale = true}) {}
+};
+
+TEST_F(FractionalStripTest, WholeDevicePixelsShownInPointsWithoutBlends) {
+    // A checker of red and blue image pixels, 10 points each, its left edge
+    // between device pixels at either scale.
+    const uint8_t r[] = {255, 0, 0, 255}, b[] = {0, 0, 255, 255};
+    std::vector<uint8_t> checker;
+    for (const uint8_t* px : {r, b, r, b, r, b}) checker.insert(checker.end(), px, px + 4);
+    sprite.setContents(Image(3, 2, checker));
+    sprite.setPosition({101, 0});
+    strip->commit();
+    for (auto [scale120, pixels] : {std::pair{150, QSize(800, 50)}, std::pair{180, QSize(960, 60)}}) {
+        const size_t before = framesSent().size();
+        compositor.sendPreferredScale(scale120);
+        compositor.sendFrameDone();
+        settle();
+        const auto frames = framesSince(before);
+        ASSERT_FALSE(frames.empty()) << "the new scale shown without a screen change, at " << scale120;
+        const auto& shown = frames.back();
+        EXPECT_EQ(shown.pixels.size(), pixels) << "round(points x scale)";
+        EXPECT_EQ(shown.scale, 1) << "the viewport scales, not the buffer scale";
+        EXPECT_EQ(shown.destination, QSize(640, 40)) << "the surface stays in points";
+        EXPECT_EQ(bounds(shown.damage), QRect(QPoint(), pixels)) << "a new scale repaints the whole strip";
+        int red = 0, blue = 0, other = 0;
+        for (int y = 0; y < shown.pixels.height(); ++y)
+            for (int x = 0; x < shown.pixels.width(); ++x) {
+                const QRgb px = shown.pixels.pixel(x, y);
+                if (px == qRgba(255, 0, 0, 255)) ++red;
+                else if (px == qRgba(0, 0, 255, 255)) ++blue;
+                else if (qAlpha(px) != 0) ++other;
+            }
+        EXPECT_GT(red, 0);
+        EXPECT_GT(blue, 0);
+        EXPECT_EQ(other, 0) << "blended edges at " << scale120;
+    }
+}
+
+TEST_F(LayerStripTest, AnOutputScaleChangeRepaintsAtTheNewScale) {
+    const size_t before = framesSent().size();
+    compositor.setOutputScale(0, 2);
+    compositor.sendFrameDone();
+    settle();
+    const auto frames = framesSince(before);
+    ASSERT_FALSE(frames.empty()) << "no frame at the output's new scale";
+    EXPECT_EQ(frames.back().pixels.size(), QSize(1280, 80));
+    EXPECT_EQ(frames.back().scale, 2);
+    EXPECT_EQ(frames.back().pixels.pixelColor(220, 79), QColor(Qt::red));
+}
+
+class TwoOutputsStripTest : public LayerStripTest {
+protected:
+    TwoOutputsStripTest() : LayerStripTest({.outputs = 2}) {}
+};
+
+TEST_F(TwoOutputsStripTest, TheOutputGoingAwayMovesTheStripToTheNext) {
+    ASSERT_EQ(framesSent().back().output, 0);
+    const size_t before = framesSent().size();
+    compositor.removeOutput(0);
+    settle();
+
+    const auto frames = framesSince(before);
+    ASSERT_FALSE(frames.empty()) << "the strip did not come back";
+    for (const auto& frame : frames) EXPECT_EQ(frame.output, 1);
+    EXPECT_EQ(frames.front().pixels.pixelColor(110, 39), QColor(Qt::red)) << "the whole strip on its new surface";
+    EXPECT_FALSE(connection->broken());
+    // The strip goes on there.
+    sprite.setPosition({300, 0});
+    strip->commit();
+    compositor.sendFrameDone();
+    settle();
+    EXPECT_EQ(framesSent().back().pixels.pixelColor(310, 39), QColor(Qt::red));
+}
+
+TEST_F(LayerStripTest, ALostCompositorIsToldOnceAndNothingIsReadAfter) {
+    // Noticed by the read that finds the socket closed, or by a flush into it.
+    for (const bool byFlush : {false, true}) {
+        SCOPED_TRACE(byFlush ? "by a flush" : "by a read");
+        test::FakeCompositor gone;
+        auto c = Connection::open(gone.takeClientFd());
+        ASSERT_TRUE(c);
+        LayerStrip s(*c, "", QPoint());
+        s.setFrameSource([] { return RectF{0, 0, 640, 40}; });
+        s.refreshFrame();
+        s.setShown(true);
+        c->roundtrip();
+        c->roundtrip();
+        std::vector<std::string> told;
+        c->onLost = [&told](const std::string& why) { told.push_back(why); };
+        c->attachToEventLoop();
+        gone.disconnect();
+        if (byFlush) {
+            s.setHitAreas({{10, 0, 20, 20}}, {0, 0});
+            s.commit();
+        }
+        EXPECT_TRUE(pumpUntil([&] { return !told.empty(); }));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("The Wayland connection broke"), std::string::npos) << told[0];
+        EXPECT_FALSE(c->reading()) << "a closed socket would wake the loop for ever";
+        // Ticks go on until the app has quit: nothing more is told, nothing breaks.
+        s.setHitAreas({{50, 0, 20, 20}}, {0, 0});
+        s.commit();
+        c->flush();
+        EXPECT_FALSE(c->roundtrip());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told.size(), 1u);
+        EXPECT_TRUE(c->broken());
+    }
+}
+
+TEST_F(LayerStripTest, AFullSocketIsWrittenAsSoonAsItTakesMore) {
+    connection->attachToEventLoop();
+    wl_surface* other = wl_compositor_create_surface(connection->compositor());
+    compositor.pause();
+    // Requests until the socket takes no more.
+    for (int i = 0; i < 100000 && !connection->waitingToWrite(); ++i) {
+        for (int k = 0; k < 100; ++k) wl_surface_damage(other, 0, 0, 1, 1);
+        connection->flush();
+    }
+    ASSERT_TRUE(connection->waitingToWrite());
+    const size_t before = compositor.commits().size();
+    wl_surface_commit(other);  // queued behind what the socket did not take
+    compositor.resume();
+    EXPECT_TRUE(pumpUntil([&] { return compositor.commits().size() > before; }))
+        << "the rest waited for another request";
+    EXPECT_FALSE(connection->waitingToWrite());
+    wl_surface_destroy(other);
+    EXPECT_TRUE(connection->roundtrip());
+}
+
+class PointerStripTest : public LayerStripTest {
+protected:
+    PointerStripTest() : LayerStripTest({.seat = true}) {}
+};
+
+TEST_F(PointerStripTest, ThePointerSeenOnTheStripInGlobalCoordinates) {
+    EXPECT_EQ(strip->pointerSeen().moves, 0u);
+    compositor.pointerEnter(110, 30);
+    settle();
+    StripPointerSeen seen = strip->pointerSeen();
+    EXPECT_TRUE(seen.inside);
+    EXPECT_EQ(seen.at, (PointF{110, 10})) << "y up from the strip's floor";
+    compositor.pointerMotion(200, 35);
+    settle();
+    EXPECT_EQ(strip->pointerSeen().at, (PointF{200, 5}));
+    const uint64_t moves = strip->pointerSeen().moves;
+    compositor.pointerLeave();
+    settle();
+    seen = strip->pointerSeen();
+    EXPECT_FALSE(seen.inside);
+    EXPECT_GT(seen.moves, moves);
+    EXPECT_EQ(seen.at.x, 200) << "the last x stands";
+    EXPECT_GT(seen.at.y, 40) << "off the strip: no pet stays hovered";
+}
+
+}  // namespace
+}  // namespace pawlane::wayland
+
+namespace pawlane::wayland {
+namespace {
+
+// The X pointer as the screens read it.
+class ScriptedDesktop final : public Desktop {
+public:
+    RectF screenFrame() const override { return {0, 0, 1440, 900}; }
+    PointF pointer() const override { return x; }
+    PointF x;
+};
+
+TEST(LastKnownPointerTest, TheSourceThatChangedLastWins) {
+    struct Step {
+        const char* what;
+        uint64_t stripMoves;
+        bool inside;
+        PointF strip, x;
+        PointF expected;
+    };
+    const PointF onStrip{300, 10}, leftStrip{320, 41}, overX{900, 500}, overX2{950, 520};
+    // With XWayland.
+    const std::vector<Step> withX = {
+        {"nothing from the strip yet: the X pointer", 0, false, {}, overX, overX},
+        {"over the strip: its own events", 1, true, onStrip, overX, onStrip},
+        {"left for a native window: where it left", 2, false, leftStrip, overX, leftStrip},
+        {"the X pointer moves: it went to an X window", 2, false, leftStrip, overX2, overX2},
+        {"back over the strip", 3, true, onStrip, overX2, onStrip},
+        {"off the strip onto an X window between two reads", 4, false, leftStrip, overX, overX},
+        {"onto the strip from an X window between two reads", 5, true, onStrip, overX2, onStrip},
+    };
+    ScriptedDesktop screens;
+    StripPointerSeen seen;
+    LastKnownPointer pointer(screens, true, [&seen] { return seen; });
+    for (const Step& step : withX) {
+        seen = {step.stripMoves, step.inside, step.strip};
+        screens.x = step.x;
+        EXPECT_EQ(pointer.pointer(), step.expected) << step.what;
+        EXPECT_EQ(pointer.pointer(), step.expected) << step.what << ", read again";
+    }
+    // Without XWayland the X reading is Qt's guess on Wayland: only the strip counts, once it saw something.
+    LastKnownPointer waylandOnly(screens, false, [&seen] { return seen; });
+    seen = {};
+    screens.x = overX;
+    EXPECT_EQ(waylandOnly.pointer(), overX) << "nothing seen yet";
+    seen = {1, true, onStrip};
+    EXPECT_EQ(waylandOnly.pointer(), onStrip);
+    seen = {2, false, leftStrip};
+    screens.x = overX2;
+    EXPECT_EQ(waylandOnly.pointer(), leftStrip);
+    EXPECT_EQ(waylandOnly.screenFrame(), (RectF{0, 0, 1440, 900}));
 }
 
 }  // namespace
