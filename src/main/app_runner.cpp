@@ -113,10 +113,10 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
         // As when the X server goes: one line and status 1. The settings are
         // already on disk, each change written whole as it was made.
         compositor->onLost = [](const std::string& line) {
-            std::fprintf(stderr, "%s\n", line.c_str());
             // Qt's own connection (to the compositor, or to XWayland, which
-            // goes with it) may notice too: one line is enough.
+            // goes with it) may notice too, on a thread of its own: one line is enough.
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+            std::fprintf(stderr, "%s\n", line.c_str());
             // Queued: it may come before the event loop runs.
             QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
         };

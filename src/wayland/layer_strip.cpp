@@ -149,7 +149,7 @@ void LayerStrip::destroySurface() {
     surface_ = nullptr;
     output_ = nullptr;
     configured_ = false;
-    if (pointerInside_) pointerAt(-1, -1);
+    if (pointerInside_) pointerLeft();
     leftDown_ = false;
     // The compositor may still read them: a new surface starts with new ones.
     buffers_.clear();
@@ -311,7 +311,7 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
         .leave =
             [](void* self, wl_pointer*, uint32_t, wl_surface*) {
                 auto& s = *static_cast<LayerStrip*>(self);
-                if (s.pointerInside_) s.pointerAt(-1, -1);
+                if (s.pointerInside_) s.pointerLeft();
                 s.leftDown_ = false;
             },
         .motion =
@@ -337,16 +337,17 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
     wl_pointer_add_listener(pointer, &listener, this);
 }
 
+void LayerStrip::pointerLeft() {
+    // No longer over a pet, as the input region is theirs: its last x
+    // stands, just above the strip, so that no pet stays hovered.
+    ++seen_.moves;
+    pointerInside_ = false;
+    seen_.inside = false;
+    seen_.at.y = frame_.y + height_ + 1;
+}
+
 void LayerStrip::pointerAt(double x, double y) {
     ++seen_.moves;
-    if (x < 0) {
-        // Left: it is no longer over a pet, as the input region is theirs. Its
-        // last x stands, just above the strip, so that no pet stays hovered.
-        pointerInside_ = false;
-        seen_.inside = false;
-        seen_.at.y = frame_.y + height_ + 1;
-        return;
-    }
     pointerX_ = x;
     pointerY_ = y;
     seen_.inside = true;

@@ -100,6 +100,7 @@ private:
     void setPointer(wl_pointer* pointer);
     void pointerButton(uint32_t time, uint32_t button, uint32_t state);
     void pointerAt(double x, double y);
+    void pointerLeft();
     void preferredScale(uint32_t scale120);
     // Lays out and repaints at the scale wanted now, when it differs from the one laid out.
     void followScale();

@@ -218,6 +218,21 @@ fi
 
 kill -0 "${pids[1]}" 2>/dev/null
 check "the app still runs" $? "$(tail -5 "$HOME/app.log")"
+
+# The compositor goes away: the app ends within a few seconds with status 1
+# and one line, as when the X server goes.
+lines=$(wc -l <"$HOME/app.log")
+kill $sway
+for _ in $(seq 50); do kill -0 "${pids[1]}" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "${pids[1]}" 2>/dev/null; then
+    check "the app ends when the compositor goes" 1 "still running 5 s after"
+else
+    wait "${pids[1]}"
+    status=$?
+    said=$(tail -n +$((lines + 1)) "$HOME/app.log")
+    [ $status = 1 ] && [ "$(printf '%s\n' "$said" | grep -c .)" = 1 ] && printf '%s' "$said" | grep -q "connection broke"
+    check "the app ends when the compositor goes, with status 1 and one line" $? "status $status, said: $said"
+fi
 [ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
 exit $failed
 INNER

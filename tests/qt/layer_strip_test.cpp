@@ -420,6 +420,11 @@ TEST_F(PointerStripTest, ThePointerSeenOnTheStripInGlobalCoordinates) {
     StripPointerSeen seen = strip->pointerSeen();
     EXPECT_TRUE(seen.inside);
     EXPECT_EQ(seen.at, (PointF{110, 10})) << "y up from the strip's floor";
+    // Held (a drag) it may go past the surface's edges, and stays the strip's.
+    compositor.pointerMotion(-20, 35);
+    settle();
+    EXPECT_TRUE(strip->pointerSeen().inside);
+    EXPECT_EQ(strip->pointerSeen().at, (PointF{-20, 5}));
     compositor.pointerMotion(200, 35);
     settle();
     EXPECT_EQ(strip->pointerSeen().at, (PointF{200, 5}));
