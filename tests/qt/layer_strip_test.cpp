@@ -372,6 +372,7 @@ TEST_F(LayerStripTest, ALostCompositorIsToldOnceAndNothingIsReadAfter) {
         if (byFlush) {
             s.setHitAreas({{10, 0, 20, 20}}, {0, 0});
             s.commit();
+            EXPECT_EQ(told.size(), 1u) << "told by the flush itself";
         }
         EXPECT_TRUE(pumpUntil([&] { return !told.empty(); }));
         ASSERT_EQ(told.size(), 1u);
