@@ -16,7 +16,7 @@ RUN_PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libplist-dev libicu-dev
   libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev
   fonts-dejavu-core fonts-noto-color-emoji
-  libwayland-dev wayland-protocols libwayland-bin
+  libwayland-dev wayland-protocols libwayland-bin libxkbcommon-dev
 )
 
 # cpack's DEB generator: dpkg-shlibdeps for Depends, file to find the binaries.

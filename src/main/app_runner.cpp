@@ -104,6 +104,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     QtScreens screens;
     std::unique_ptr<StripHost> stripHost;
     std::unique_ptr<wayland::LastKnownPointer> lastPointer;
+    wayland::LayerStrip* nativeStrip = nullptr;
     if (layerStrip) {
         const QScreen* primary = QGuiApplication::primaryScreen();
         auto native = std::make_unique<wayland::LayerStrip>(
@@ -125,6 +126,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
         lastPointer = std::make_unique<wayland::LastKnownPointer>(
             screens, QGuiApplication::platformName() == QStringLiteral("xcb"),
             [strip = native.get()] { return strip->pointerSeen(); });
+        nativeStrip = native.get();
         stripHost = std::move(native);
     } else {
         stripHost = std::make_unique<QtStripWindow>();
@@ -132,6 +134,11 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     StripHost& strip = *stripHost;
     stderrTrace().trace(stripChoice.why);
     TrayStatusItem statusItem;
+    // Qt's menus on Wayland cannot hang on the layer surface: they would come
+    // up as windows of their own. Through XWayland, Qt's menu opens by the pet.
+    if (nativeStrip && QGuiApplication::platformName() == QStringLiteral("wayland"))
+        statusItem.setNativePopup(
+            [nativeStrip](const Menu& menu, PointF at) { return nativeStrip->popUpMenu(menu, at); });
     QtTimers timers;
     QtSessionWatch session;
     Settings& settings = Settings::shared();

@@ -199,6 +199,9 @@ QMenu* TrayStatusItem::menu() {
     return menu_;
 }
 
-void TrayStatusItem::popUpMenu(PointF at) { menu()->popup(qtFromGlobal(at)); }
+void TrayStatusItem::popUpMenu(PointF at) {
+    if (nativePopup_ && nativePopup_(entries_, at)) return;
+    menu()->popup(qtFromGlobal(at));
+}
 
 }  // namespace pawlane

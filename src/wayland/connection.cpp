@@ -13,6 +13,7 @@
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace pawlane::wayland {
 namespace {
@@ -24,6 +25,7 @@ constexpr uint32_t kSeatVersion = 5;
 constexpr uint32_t kOutputVersion = 4;
 constexpr uint32_t kLayerShellVersion = 4;
 constexpr uint32_t kXdgOutputVersion = 3;
+constexpr uint32_t kWmBaseVersion = 2;
 
 template <typename T>
 T* bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered, uint32_t ours) {
@@ -82,6 +84,12 @@ void Connection::global(void* data, wl_registry* registry, uint32_t name, const 
         c.xdgOutputs_ = bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version,
                                                       kXdgOutputVersion);
         for (auto& out : c.outputs_) c.followOutput(*out);
+    } else if (iface == xdg_wm_base_interface.name) {
+        c.wmBase_ = bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, kWmBaseVersion);
+        // Unanswered pings get a client called unresponsive.
+        static const xdg_wm_base_listener listener = {
+            [](void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }};
+        xdg_wm_base_add_listener(c.wmBase_, &listener, &c);
     } else if (iface == wp_viewporter_interface.name) {
         c.viewporter_ = bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
     } else if (iface == wp_fractional_scale_manager_v1_interface.name) {
@@ -113,6 +121,7 @@ void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
 
 void Connection::seatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
     auto& c = *static_cast<Connection*>(data);
+    c.seatKeyboard_ = caps & WL_SEAT_CAPABILITY_KEYBOARD;
     const bool has = caps & WL_SEAT_CAPABILITY_POINTER;
     if (has && !c.pointer_) {
         c.pointer_ = wl_seat_get_pointer(seat);
@@ -166,6 +175,7 @@ Connection::~Connection() {
     if (pointer_) wl_pointer_destroy(pointer_);
     if (seat_) wl_seat_destroy(seat_);
     if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+    if (wmBase_) xdg_wm_base_destroy(wmBase_);
     if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);
     if (viewporter_) wp_viewporter_destroy(viewporter_);
     if (fractionalScale_) wp_fractional_scale_manager_v1_destroy(fractionalScale_);

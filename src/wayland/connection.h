@@ -15,6 +15,7 @@ struct wl_compositor;
 struct wl_shm;
 struct wl_seat;
 struct wl_pointer;
+struct xdg_wm_base;
 struct wl_output;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
@@ -71,6 +72,11 @@ public:
     wp_viewporter* viewporter() const { return viewporter_; }
     wp_fractional_scale_manager_v1* fractionalScale() const { return fractionalScale_; }
     wl_pointer* pointer() const { return pointer_; }
+    wl_seat* seat() const { return seat_; }
+    // For popups (the menu); nullptr when the compositor has no xdg-shell.
+    xdg_wm_base* wmBase() const { return wmBase_; }
+    // Whether the seat has a keyboard: a menu binds it while it is open.
+    bool seatHasKeyboard() const { return seatKeyboard_; }
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
     // The output for the main screen; see pickOutput.
     const Output* outputFor(const std::string& name, int x, int y) const { return pickOutput(outputs_, name, x, y); }
@@ -106,6 +112,8 @@ private:
     wl_shm* shm_ = nullptr;
     wl_seat* seat_ = nullptr;
     wl_pointer* pointer_ = nullptr;
+    bool seatKeyboard_ = false;
+    xdg_wm_base* wmBase_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     zxdg_output_manager_v1* xdgOutputs_ = nullptr;
     wp_viewporter* viewporter_ = nullptr;

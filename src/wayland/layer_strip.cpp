@@ -136,6 +136,10 @@ void LayerStrip::createSurface() {
 }
 
 void LayerStrip::destroySurface() {
+    // Popups first: they hang on the layer surface.
+    if (menu_) menu_->close(true);
+    menu_.reset();
+    pointerInMenu_ = false;
     if (frameCallback_) wl_callback_destroy(frameCallback_);
     frameCallback_ = nullptr;
     if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
@@ -305,25 +309,37 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
         .enter =
             [](void* self, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
                 auto& s = *static_cast<LayerStrip*>(self);
+                s.pointerInMenu_ = s.menu_ && s.menu_->owns(surface);
+                if (s.pointerInMenu_) {
+                    s.pointerInside_ = false;
+                    s.menu_->pointerEnter(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+                    return;
+                }
                 s.pointerInside_ = surface && surface == s.surface_;
                 if (s.pointerInside_) s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
             },
         .leave =
-            [](void* self, wl_pointer*, uint32_t, wl_surface*) {
+            [](void* self, wl_pointer*, uint32_t, wl_surface* surface) {
                 auto& s = *static_cast<LayerStrip*>(self);
+                if (s.pointerInMenu_ && s.menu_) s.menu_->pointerLeave(surface);
+                s.pointerInMenu_ = false;
                 if (s.pointerInside_) s.pointerLeft();
                 s.leftDown_ = false;
             },
         .motion =
             [](void* self, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
                 auto& s = *static_cast<LayerStrip*>(self);
+                if (s.pointerInMenu_ && s.menu_) {
+                    s.menu_->pointerMotion(wl_fixed_to_double(x), wl_fixed_to_double(y));
+                    return;
+                }
                 if (!s.pointerInside_) return;
                 s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
                 if (s.leftDown_ && s.handler_) s.handler_->mouseDragged(s.stripPoint());
             },
         .button =
-            [](void* self, wl_pointer*, uint32_t, uint32_t time, uint32_t button, uint32_t state) {
-                static_cast<LayerStrip*>(self)->pointerButton(time, button, state);
+            [](void* self, wl_pointer*, uint32_t serial, uint32_t time, uint32_t button, uint32_t state) {
+                static_cast<LayerStrip*>(self)->pointerButton(serial, time, button, state);
             },
         .axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
         .frame = [](void*, wl_pointer*) {},
@@ -354,12 +370,20 @@ void LayerStrip::pointerAt(double x, double y) {
     seen_.at = {frame_.x + x, frame_.y + (double(height_) - y)};
 }
 
-void LayerStrip::pointerButton(uint32_t time, uint32_t button, uint32_t state) {
-    if (!pointerInside_ || !handler_) return;
+void LayerStrip::pointerButton(uint32_t serial, uint32_t time, uint32_t button, uint32_t state) {
     const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    if (menu_ && menu_->isOpen()) {
+        // The menu's while it is open: a press on the strip only closes it.
+        // Last: an item's action may take the strip away.
+        leftDown_ = false;
+        return menu_->pointerButton(button, pressed);
+    }
+    if (!pointerInside_ || !handler_) return;
     if (button == BTN_RIGHT && pressed) {
         // The menu opens at the global point (y up) under the pointer.
+        rightPress_ = serial;
         handler_->contextMenu({frame_.x + pointerX_, frame_.y + (double(height_) - pointerY_)});
+        rightPress_.reset();
     } else if (button == BTN_LEFT && pressed) {
         leftDown_ = true;
         clickCount_ = clicks_.press(time, pointerX_, pointerY_);
@@ -368,6 +392,26 @@ void LayerStrip::pointerButton(uint32_t time, uint32_t button, uint32_t state) {
         leftDown_ = false;
         handler_->mouseUp(stripPoint(), clickCount_);
     }
+}
+
+}  // namespace pawlane::wayland
+
+namespace pawlane::wayland {
+
+bool LayerStrip::popUpMenu(const Menu& menu, PointF at) {
+    if (!rightPress_ || !layer_ || !configured_ || !c_.wmBase()) return false;
+    // Made anew each time: the output's scale may have changed.
+    menu_ = std::make_unique<MenuPopup>(c_, surface_, layer_, scale());
+    menu_->onTrace = [this](const std::string& line) {
+        if (onTrace) onTrace(line);
+    };
+    // Back to surface points (y down), on the surface.
+    const int x = std::clamp(int(std::lround(at.x - frame_.x)), 0, std::max(0, width_ - 1));
+    const int y = std::clamp(int(std::lround(double(height_) - (at.y - frame_.y))), 0, std::max(0, height_ - 1));
+    if (onTrace)
+        onTrace("menu: opening at " + std::to_string(x) + "," + std::to_string(y) + " on the strip, " +
+                std::to_string(width_) + "x" + std::to_string(height_));
+    return menu_->open(menu, QPoint(x, y), *rightPress_);
 }
 
 }  // namespace pawlane::wayland

@@ -17,7 +17,9 @@
 
 #include "canvas/strip_canvas.h"
 #include "platform/strip_host.h"
+#include "menu/menu_tree.h"
 #include "wayland/connection.h"
+#include "wayland/menu_popup.h"
 #include "wayland/shm_buffer.h"
 
 struct wl_surface;
@@ -83,6 +85,12 @@ public:
 
     // The pointer as the strip's own events told it.
     StripPointerSeen pointerSeen() const { return seen_; }
+    // Opens the menu as popups of the strip at the global point `at` (y up),
+    // while a right press on the strip is being handled: the popup's grab
+    // needs that press. False otherwise, or when the compositor cannot.
+    bool popUpMenu(const Menu& menu, PointF at);
+    // The open menu, if any (tests).
+    MenuPopup* menuPopup() const { return menu_ && menu_->isOpen() ? menu_.get() : nullptr; }
 
     // For tests: whether a frame is out and its callback not back.
     bool waitingForFrame() const { return frameCallback_ != nullptr; }
@@ -98,12 +106,12 @@ private:
     ShmBuffer* freeBuffer();
     void applyInputRegion();
     void setPointer(wl_pointer* pointer);
-    void pointerButton(uint32_t time, uint32_t button, uint32_t state);
     void pointerAt(double x, double y);
     void pointerLeft();
     void preferredScale(uint32_t scale120);
     // Lays out and repaints at the scale wanted now, when it differs from the one laid out.
     void followScale();
+    void pointerButton(uint32_t serial, uint32_t time, uint32_t button, uint32_t state);
     PointF stripPoint() const { return {pointerX_, double(height_) - pointerY_}; }
     int pointsHigh() const;
     int scale() const;
@@ -149,6 +157,10 @@ private:
     int clickCount_ = 0;
     ClickCounter clicks_;
     StripPointerSeen seen_;
+    // The serial of the right press being handled, for the menu's grab.
+    std::optional<uint32_t> rightPress_;
+    std::unique_ptr<MenuPopup> menu_;
+    bool pointerInMenu_ = false;
 };
 
 }  // namespace pawlane::wayland

@@ -29,7 +29,11 @@ std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, QSize pixels) {
     b->buffer_ = wl_shm_pool_create_buffer(pool, 0, pixels.width(), pixels.height(), stride, WL_SHM_FORMAT_ARGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
-    static const wl_buffer_listener listener = {[](void* self, wl_buffer*) { static_cast<ShmBuffer*>(self)->busy_ = false; }};
+    static const wl_buffer_listener listener = {[](void* self, wl_buffer*) {
+        auto& b = *static_cast<ShmBuffer*>(self);
+        b.busy_ = false;
+        if (b.onRelease) b.onRelease();
+    }};
     wl_buffer_add_listener(b->buffer_, &listener, b.get());
     b->image_ = QImage(static_cast<uchar*>(data), pixels.width(), pixels.height(), stride,
                        QImage::Format_ARGB32_Premultiplied);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegion>
 
+#include <functional>
 #include <memory>
 
 struct wl_buffer;
@@ -26,6 +27,8 @@ public:
     // The compositor holds it from an attach until it releases it.
     bool busy() const { return busy_; }
     void setBusy() { busy_ = true; }
+    // Called when the compositor lets go of it.
+    std::function<void()> onRelease;
     // What changed in the strip since this buffer last got its pixels.
     QRegion& stale() { return stale_; }
 

@@ -4,8 +4,7 @@ namespace pawlane::wayland {
 namespace {
 
 // The layer-shell strip is not yet chosen by itself on a Wayland session:
-// without XWayland, Qt's menu cannot yet open beside a layer surface (it comes
-// up as a window of its own), and compositors other than sway are untried.
+// compositors other than sway are untried, and so are its menu's keys there.
 constexpr bool kChosenByItself = false;
 
 }  // namespace

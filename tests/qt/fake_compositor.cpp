@@ -1,6 +1,7 @@
 #include "fake_compositor.h"
 
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "fractional-scale-v1-server-protocol.h"
 #include "viewporter-server-protocol.h"
 #include "wlr-layer-shell-unstable-v1-server-protocol.h"
+#include "xdg-shell-server-protocol.h"
 
 namespace pawlane::test {
 
@@ -32,6 +35,14 @@ public:
         std::vector<wl_resource*> resources;
     };
 
+    // A popup's surface: what it has pending, and which popup it is.
+    struct PopupSurface {
+        int popup = -1;
+        bool configured = false;
+        wl_resource* pendingBuffer = nullptr;
+        int pendingScale = 1;
+    };
+
     explicit Impl(const Options& options) : width_(options.width) {
         int fds[2];
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
@@ -44,6 +55,7 @@ public:
             outputs_.back()->global = wl_global_create(display_, &wl_output_interface, 2, outputs_.back().get(), bindOutput);
         }
         wl_global_create(display_, &zwlr_layer_shell_v1_interface, 3, this, bindLayerShell);
+        wl_global_create(display_, &xdg_wm_base_interface, 2, this, bindWmBase);
         if (options.seat) wl_global_create(display_, &wl_seat_interface, 5, this, bindSeat);
         if (options.fractionalScale) {
             wl_global_create(display_, &wp_viewporter_interface, 1, this, bindViewporter);
@@ -147,12 +159,27 @@ public:
                     wl_resource_set_implementation(c.pointer_, &pointerImpl, &c,
                                                    [](wl_resource* r) { of(r).pointer_ = nullptr; });
                 },
-            .get_keyboard = [](wl_client*, wl_resource*, uint32_t) {},
+            .get_keyboard =
+                [](wl_client* client, wl_resource* seat, uint32_t id) {
+                    static const struct wl_keyboard_interface keyboardImpl = {.release = destroyResource};
+                    Impl& c = of(seat);
+                    c.keyboard_ = wl_resource_create(client, &wl_keyboard_interface, wl_resource_get_version(seat), id);
+                    wl_resource_set_implementation(c.keyboard_, &keyboardImpl, &c,
+                                                   [](wl_resource* r) { of(r).keyboard_ = nullptr; });
+                    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+                    const std::string& keymap = c.keymap_;
+                    if (keymap.empty() || write(fd, keymap.c_str(), keymap.size() + 1) != ssize_t(keymap.size() + 1))
+                        wl_keyboard_send_keymap(c.keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP, fd, 0);
+                    else
+                        wl_keyboard_send_keymap(c.keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                                uint32_t(keymap.size() + 1));
+                    close(fd);
+                },
             .get_touch = [](wl_client*, wl_resource*, uint32_t) {},
             .release = destroyResource};
         wl_resource* r = wl_resource_create(client, &wl_seat_interface, int(version), id);
         wl_resource_set_implementation(r, &impl, data, nullptr);
-        wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_POINTER);
+        wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD);
     }
     static void bindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id) {
         static const struct wp_viewporter_interface impl = {
@@ -217,6 +244,10 @@ public:
             .attach =
                 [](wl_client*, wl_resource* r, wl_resource* buffer, int32_t, int32_t) {
                     Impl& c = of(r);
+                    if (PopupSurface* popup = c.popupSurface(r)) {
+                        popup->pendingBuffer = buffer;
+                        return;
+                    }
                     c.pending_.buffer = buffer ? int(wl_resource_get_id(buffer)) : 0;
                     c.pendingBuffer_ = buffer;
                 },
@@ -234,19 +265,177 @@ public:
                     of(r).pending_.input =
                         region ? *static_cast<QRegion*>(wl_resource_get_user_data(region)) : QRegion(0, 0, 1 << 20, 1 << 20);
                 },
-            .commit = [](wl_client*, wl_resource* r) { of(r).commit(); },
+            .commit =
+                [](wl_client*, wl_resource* r) {
+                    if (PopupSurface* popup = of(r).popupSurface(r))
+                        of(r).commitPopup(*popup);
+                    else
+                        of(r).commit();
+                },
             .set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {},
-            .set_buffer_scale = [](wl_client*, wl_resource* r, int32_t scale) { of(r).pending_.scale = scale; },
+            .set_buffer_scale =
+                [](wl_client*, wl_resource* r, int32_t scale) {
+                    if (PopupSurface* popup = of(r).popupSurface(r))
+                        popup->pendingScale = scale;
+                    else
+                        of(r).pending_.scale = scale;
+                },
             .damage_buffer =
                 [](wl_client*, wl_resource* r, int32_t x, int32_t y, int32_t w, int32_t h) {
-                    of(r).pending_.damage.push_back(QRect(x, y, w, h));
+                    if (!of(r).popupSurface(r)) of(r).pending_.damage.push_back(QRect(x, y, w, h));
                 },
             .offset = [](wl_client*, wl_resource*, int32_t, int32_t) {},
         };
         wl_resource* r = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(compositor), id);
         wl_resource_set_implementation(r, &impl, wl_resource_get_user_data(compositor), [](wl_resource* res) {
-            if (of(res).surface_ == res) of(res).surface_ = nullptr;
+            Impl& c = of(res);
+            if (c.surface_ == res) c.surface_ = nullptr;
+            if (c.pointerFocus_ == res) c.pointerFocus_ = nullptr;
+            c.popupSurfaces_.erase(res);
+            std::replace(c.popupWlSurfaces_.begin(), c.popupWlSurfaces_.end(), res, static_cast<wl_resource*>(nullptr));
         });
+    }
+
+    PopupSurface* popupSurface(wl_resource* surface) {
+        const auto it = popupSurfaces_.find(surface);
+        return it == popupSurfaces_.end() ? nullptr : &it->second;
+    }
+
+    // xdg-shell: positioners are recorded, popups configured at their anchor point.
+    static Popup& positioner(wl_resource* r) { return *static_cast<Popup*>(wl_resource_get_user_data(r)); }
+    static void bindWmBase(wl_client* client, void* data, uint32_t version, uint32_t id) {
+        static const struct xdg_positioner_interface positionerImpl = {
+            .destroy = destroyResource,
+            .set_size = [](wl_client*, wl_resource* r, int32_t w, int32_t h) { positioner(r).size = QSize(w, h); },
+            .set_anchor_rect = [](wl_client*, wl_resource* r, int32_t x, int32_t y, int32_t w,
+                                  int32_t h) { positioner(r).anchorRect = QRect(x, y, w, h); },
+            .set_anchor = [](wl_client*, wl_resource* r, uint32_t a) { positioner(r).anchor = a; },
+            .set_gravity = [](wl_client*, wl_resource* r, uint32_t g) { positioner(r).gravity = g; },
+            .set_constraint_adjustment = [](wl_client*, wl_resource* r, uint32_t c) { positioner(r).constraints = c; },
+            .set_offset = [](wl_client*, wl_resource* r, int32_t x, int32_t y) { positioner(r).offset = QPoint(x, y); },
+            .set_reactive = [](wl_client*, wl_resource*) {},
+            .set_parent_size = [](wl_client*, wl_resource*, int32_t, int32_t) {},
+            .set_parent_configure = [](wl_client*, wl_resource*, uint32_t) {},
+        };
+        static const struct xdg_surface_interface xdgSurfaceImpl = {
+            .destroy = destroyResource,
+            .get_toplevel = [](wl_client*, wl_resource*, uint32_t) {},
+            .get_popup = getPopup,
+            .set_window_geometry = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
+            .ack_configure = [](wl_client*, wl_resource*, uint32_t) {},
+        };
+        static const struct xdg_wm_base_interface impl = {
+            .destroy = destroyResource,
+            .create_positioner =
+                [](wl_client* client, wl_resource* base, uint32_t id) {
+                    wl_resource* r = wl_resource_create(client, &xdg_positioner_interface, wl_resource_get_version(base), id);
+                    wl_resource_set_implementation(r, &positionerImpl, new Popup,
+                                                   [](wl_resource* res) { delete &positioner(res); });
+                },
+            .get_xdg_surface =
+                [](wl_client* client, wl_resource* base, uint32_t id, wl_resource* surface) {
+                    Impl& c = of(base);
+                    wl_resource* r = wl_resource_create(client, &xdg_surface_interface, wl_resource_get_version(base), id);
+                    wl_resource_set_implementation(r, &xdgSurfaceImpl, &c, nullptr);
+                    c.xdgSurfaces_[r] = surface;
+                    c.popupSurfaces_[surface] = PopupSurface{};
+                },
+            .pong = [](wl_client*, wl_resource*, uint32_t) {},
+        };
+        wl_resource_set_implementation(wl_resource_create(client, &xdg_wm_base_interface, int(version), id), &impl,
+                                       data, nullptr);
+    }
+    static void getPopup(wl_client* client, wl_resource* xdg, uint32_t id, wl_resource* parent, wl_resource* asked) {
+        static const struct xdg_popup_interface impl = {
+            .destroy =
+                [](wl_client*, wl_resource* r) {
+                    Impl& c = of(r);
+                    const size_t index = c.popupIndex(r);
+                    c.popupResources_[index] = nullptr;
+                    {
+                        std::lock_guard lock(c.recorded_);
+                        c.popups_[index].destroyed = true;
+                    }
+                    wl_resource_destroy(r);
+                },
+            .grab =
+                [](wl_client*, wl_resource* r, wl_resource*, uint32_t serial) {
+                    Impl& c = of(r);
+                    std::lock_guard lock(c.recorded_);
+                    c.popups_[c.popupIndex(r)].grabSerial = serial;
+                },
+            .reposition = [](wl_client*, wl_resource*, wl_resource*, uint32_t) {},
+        };
+        Impl& c = of(xdg);
+        Popup popup = positioner(asked);
+        if (parent) popup.parent = c.popupSurfaces_.at(c.xdgSurfaces_.at(parent)).popup;
+        wl_resource* r = wl_resource_create(client, &xdg_popup_interface, wl_resource_get_version(xdg), id);
+        wl_resource_set_implementation(r, &impl, &c, nullptr);
+        wl_resource* surface = c.xdgSurfaces_.at(xdg);
+        std::lock_guard lock(c.recorded_);
+        c.popupSurfaces_.at(surface).popup = int(c.popups_.size());
+        c.popups_.push_back(popup);
+        c.popupResources_.push_back(r);
+        c.popupXdg_.push_back(xdg);
+        c.popupWlSurfaces_.push_back(surface);
+    }
+    size_t popupIndex(wl_resource* popup) const {
+        return size_t(std::find(popupResources_.begin(), popupResources_.end(), popup) - popupResources_.begin());
+    }
+
+    void commitPopup(PopupSurface& s) {
+        if (s.popup < 0) return;
+        const size_t index = size_t(s.popup);
+        wl_resource* popup = popupResources_[index];
+        if (popup && !s.configured) {
+            s.configured = true;
+            Popup asked;
+            {
+                std::lock_guard lock(recorded_);
+                asked = popups_[index];
+            }
+            const QRect a = asked.anchorRect;
+            xdg_popup_send_configure(popup, a.x() + asked.offset.x(), a.y() + asked.offset.y() - asked.size.height(),
+                                     asked.size.width(), asked.size.height());
+            xdg_surface_send_configure(popupXdg_[index], ++serial_);
+        }
+        if (s.pendingBuffer) {
+            const QImage pixels = bufferPixels(s.pendingBuffer);
+            {
+                std::lock_guard lock(recorded_);
+                popups_[index].pixels = pixels;
+                popups_[index].scale = s.pendingScale;
+            }
+            if (holdPopupBuffers_)
+                attached_.push_back(wl_resource_get_id(s.pendingBuffer));
+            else
+                wl_buffer_send_release(s.pendingBuffer);
+        }
+        s.pendingBuffer = nullptr;
+    }
+
+    static QImage bufferPixels(wl_resource* buffer) {
+        wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
+        if (!shm) return {};
+        wl_shm_buffer_begin_access(shm);
+        QImage pixels = QImage(static_cast<const uchar*>(wl_shm_buffer_get_data(shm)), wl_shm_buffer_get_width(shm),
+                               wl_shm_buffer_get_height(shm), wl_shm_buffer_get_stride(shm),
+                               QImage::Format_ARGB32_Premultiplied)
+                            .copy();
+        wl_shm_buffer_end_access(shm);
+        return pixels;
+    }
+
+    // The pointer onto `surface`, leaving the one it was on.
+    void enter(wl_resource* surface, double x, double y) {
+        if (!pointer_ || !surface) return;
+        if (pointerFocus_ && pointerFocus_ != surface) {
+            wl_pointer_send_leave(pointer_, ++pointerSerial_, pointerFocus_);
+            wl_pointer_send_frame(pointer_);
+        }
+        pointerFocus_ = surface;
+        wl_pointer_send_enter(pointer_, ++pointerSerial_, surface, wl_fixed_from_double(x), wl_fixed_from_double(y));
+        wl_pointer_send_frame(pointer_);
     }
 
     static void getLayerSurface(wl_client* client, wl_resource* shell, uint32_t id, wl_resource* surface,
@@ -257,7 +446,12 @@ public:
             .set_exclusive_zone = [](wl_client*, wl_resource*, int32_t) {},
             .set_margin = [](wl_client*, wl_resource*, int32_t, int32_t, int32_t, int32_t) {},
             .set_keyboard_interactivity = [](wl_client*, wl_resource*, uint32_t) {},
-            .get_popup = [](wl_client*, wl_resource*, wl_resource*) {},
+            .get_popup =
+                [](wl_client*, wl_resource* r, wl_resource* popup) {
+                    Impl& c = of(r);
+                    std::lock_guard lock(c.recorded_);
+                    c.popups_[c.popupIndex(popup)].onLayer = true;
+                },
             .ack_configure = [](wl_client*, wl_resource*, uint32_t) {},
             .destroy = [](wl_client*, wl_resource* r) {
                 if (of(r).layer_ == r) of(r).layer_ = nullptr;
@@ -280,14 +474,7 @@ public:
             zwlr_layer_surface_v1_send_configure(layer_, ++serial_, uint32_t(width_), uint32_t(height_));
         }
         if (pendingBuffer_) {
-            if (wl_shm_buffer* shm = wl_shm_buffer_get(pendingBuffer_)) {
-                wl_shm_buffer_begin_access(shm);
-                pending_.pixels = QImage(static_cast<const uchar*>(wl_shm_buffer_get_data(shm)),
-                                         wl_shm_buffer_get_width(shm), wl_shm_buffer_get_height(shm),
-                                         wl_shm_buffer_get_stride(shm), QImage::Format_ARGB32_Premultiplied)
-                                      .copy();
-                wl_shm_buffer_end_access(shm);
-            }
+            pending_.pixels = bufferPixels(pendingBuffer_);
             attached_.push_back(wl_resource_get_id(pendingBuffer_));
             std::lock_guard lock(recorded_);
             buffers_.insert(pending_.buffer);
@@ -333,9 +520,19 @@ public:
     std::optional<QSize> pendingDestination_;
     QSize destination_;
     uint32_t pointerSerial_ = 0;
+    wl_resource* keyboard_ = nullptr;
+    wl_resource* pointerFocus_ = nullptr;
+    std::string keymap_;
+    bool holdPopupBuffers_ = false;
+    std::map<wl_resource*, PopupSurface> popupSurfaces_;  // by wl_surface
+    std::map<wl_resource*, wl_resource*> xdgSurfaces_;    // xdg_surface -> wl_surface
+    std::vector<wl_resource*> popupResources_;           // nullptr once destroyed
+    std::vector<wl_resource*> popupXdg_;
+    std::vector<wl_resource*> popupWlSurfaces_;
     mutable std::mutex recorded_;
     std::vector<Commit> commits_;
     std::set<int> buffers_;
+    std::vector<Popup> popups_;
 };
 
 FakeCompositor::FakeCompositor(int width) : impl_(std::make_unique<Impl>(Options{.width = width})) {}
@@ -403,10 +600,8 @@ void FakeCompositor::sendPreferredScale(int scale120) {
 
 void FakeCompositor::pointerEnter(double x, double y) {
     impl_->run([this, x, y] {
-        if (!impl_->pointer_ || !impl_->surface_) return;
-        wl_pointer_send_enter(impl_->pointer_, ++impl_->pointerSerial_, impl_->surface_, wl_fixed_from_double(x),
-                              wl_fixed_from_double(y));
-        wl_pointer_send_frame(impl_->pointer_);
+        if (impl_->pointerFocus_ == impl_->surface_) impl_->pointerFocus_ = nullptr;  // entered again, as it was
+        impl_->enter(impl_->surface_, x, y);
     });
 }
 
@@ -420,10 +615,61 @@ void FakeCompositor::pointerMotion(double x, double y) {
 
 void FakeCompositor::pointerLeave() {
     impl_->run([this] {
-        if (!impl_->pointer_ || !impl_->surface_) return;
-        wl_pointer_send_leave(impl_->pointer_, ++impl_->pointerSerial_, impl_->surface_);
+        wl_resource* from = impl_->pointerFocus_ ? impl_->pointerFocus_ : impl_->surface_;
+        if (!impl_->pointer_ || !from) return;
+        wl_pointer_send_leave(impl_->pointer_, ++impl_->pointerSerial_, from);
+        wl_pointer_send_frame(impl_->pointer_);
+        impl_->pointerFocus_ = nullptr;
+    });
+}
+
+std::vector<FakeCompositor::Popup> FakeCompositor::popups() const {
+    std::lock_guard lock(impl_->recorded_);
+    return impl_->popups_;
+}
+
+void FakeCompositor::pointerEnterPopup(int popup, double x, double y) {
+    impl_->run([=, this] { impl_->enter(impl_->popupWlSurfaces_.at(size_t(popup)), x, y); });
+}
+
+uint32_t FakeCompositor::pointerButton(uint32_t button, bool pressed) {
+    uint32_t serial = 0;
+    impl_->run([&, this] {
+        serial = ++impl_->pointerSerial_;
+        if (!impl_->pointer_) return;
+        wl_pointer_send_button(impl_->pointer_, serial, 0, button,
+                               pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
         wl_pointer_send_frame(impl_->pointer_);
     });
+    return serial;
+}
+
+void FakeCompositor::setKeymap(const std::string& keymap) {
+    impl_->run([=, this] { impl_->keymap_ = keymap; });
+}
+
+void FakeCompositor::modifiers(uint32_t depressed) {
+    impl_->run([=, this] {
+        if (impl_->keyboard_) wl_keyboard_send_modifiers(impl_->keyboard_, ++impl_->pointerSerial_, depressed, 0, 0, 0);
+    });
+}
+
+void FakeCompositor::key(uint32_t code, bool pressed) {
+    impl_->run([=, this] {
+        if (impl_->keyboard_)
+            wl_keyboard_send_key(impl_->keyboard_, ++impl_->pointerSerial_, 0, code,
+                                 pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+    });
+}
+
+void FakeCompositor::sendPopupDone(int popup) {
+    impl_->run([=, this] {
+        if (wl_resource* r = impl_->popupResources_.at(size_t(popup))) xdg_popup_send_popup_done(r);
+    });
+}
+
+void FakeCompositor::holdPopupBuffers() {
+    impl_->run([this] { impl_->holdPopupBuffers_ = true; });
 }
 
 void FakeCompositor::pause() { impl_->pause(); }
@@ -437,6 +683,10 @@ void FakeCompositor::disconnect() {
         impl_->layer_ = nullptr;
         impl_->surface_ = nullptr;
         impl_->pointer_ = nullptr;
+        impl_->keyboard_ = nullptr;
+        impl_->pointerFocus_ = nullptr;
+        impl_->popupSurfaces_.clear();
+        std::fill(impl_->popupResources_.begin(), impl_->popupResources_.end(), nullptr);
         impl_->fractional_ = nullptr;
         impl_->callbacks_.clear();
     });

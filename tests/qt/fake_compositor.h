@@ -1,17 +1,22 @@
 #pragma once
 // A stand-in Wayland compositor on its own thread, for one client over a
-// socket pair: a compositor, shared memory, outputs and the layer shell, and
-// on request a seat with a pointer, the viewporter and fractional scale;
-// recording what the layer surface commits. It answers a layer surface's
-// first commit with a configure of `width` x the asked height; frame
-// callbacks, buffer releases, output changes and pointer events wait until
-// the test sends them.
+// socket pair: a compositor, shared memory, outputs, the layer shell and
+// xdg-shell popups, and on request a seat with a pointer and a keyboard, the
+// viewporter and fractional scale; recording what the layer surface and the
+// popups commit. It answers a layer surface's first commit with a configure
+// of `width` x the asked height, and a popup's with a configure at its anchor
+// point; frame callbacks, buffer releases, output changes and input wait
+// until the test sends them.
 #include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QRect>
 #include <QRegion>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pawlane::test {
@@ -27,6 +32,19 @@ public:
         QImage pixels;                  // the attached buffer's pixels as committed
         QSize destination;              // the viewport's, as of this commit; empty: none
         int output = -1;                // the index of the output the layer surface stands on
+    };
+    // A popup as the client asked for it.
+    struct Popup {
+        QSize size;
+        QRect anchorRect;
+        uint32_t anchor = 0, gravity = 0, constraints = 0;
+        QPoint offset;
+        int parent = -1;       // the index of the parent popup; -1: none given
+        bool onLayer = false;  // attached to the layer surface
+        std::optional<uint32_t> grabSerial;
+        bool destroyed = false;
+        int scale = 1;
+        QImage pixels;  // the last buffer committed
     };
     struct Options {
         int width = 640;
@@ -54,10 +72,25 @@ public:
     void removeOutput(int output);
     // To the layer surface, in 120ths.
     void sendPreferredScale(int scale120);
-    // Pointer events on the layer surface, in surface points.
+    // Pointer events on the layer surface, in surface points; an enter
+    // leaves a popup the pointer was on.
     void pointerEnter(double x, double y);
     void pointerMotion(double x, double y);
     void pointerLeave();
+
+    // The popups made so far, in order, destroyed ones too.
+    std::vector<Popup> popups() const;
+    // Input on a popup and buttons and keys wherever the pointer is; a
+    // button's serial.
+    void pointerEnterPopup(int popup, double x, double y);
+    uint32_t pointerButton(uint32_t button, bool pressed);
+    // The xkb keymap a keyboard gets when bound from now on; none by default.
+    void setKeymap(const std::string& keymap);
+    void modifiers(uint32_t depressed);
+    void key(uint32_t code, bool pressed);
+    void sendPopupDone(int popup);
+    // Popups' buffers are given back at once unless held, till releaseBuffers.
+    void holdPopupBuffers();
     // Stops reading the client until resume(): its socket fills up.
     void pause();
     void resume();

@@ -1,0 +1,608 @@
+#include "wayland/menu_popup.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <wayland-client.h>
+
+#include "wayland/connection.h"
+#include "wayland/shm_buffer.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace pawlane::wayland {
+namespace {
+
+constexpr double kFramePad = 4;      // above the first row and below the last
+constexpr double kSeparatorHigh = 9;
+constexpr double kShortcutGap = 32;  // between the widest title and the key equivalents
+constexpr double kRightPad = 8;
+constexpr double kMaxTitleWidth = 420;  // longer titles are elided
+// Buffers a level may hold while the compositor still reads older ones.
+constexpr size_t kBuffersPerLevel = 3;
+// The Control bit of wl_keyboard.modifiers without a keymap to ask: xkb
+// keymaps keep the real modifiers at their fixed places, Control third.
+constexpr uint32_t kControlMask = 1u << 2;
+
+enum class MenuKey { None, Up, Down, Left, Right, Choose, Escape };
+
+MenuKey menuKeyOfCode(uint32_t code) {
+    switch (code) {
+    case KEY_UP: return MenuKey::Up;
+    case KEY_DOWN: return MenuKey::Down;
+    case KEY_LEFT: return MenuKey::Left;
+    case KEY_RIGHT: return MenuKey::Right;
+    case KEY_ENTER:
+    case KEY_KPENTER:
+    case KEY_SPACE: return MenuKey::Choose;
+    case KEY_ESC: return MenuKey::Escape;
+    default: return MenuKey::None;
+    }
+}
+
+MenuKey menuKeyOfSym(xkb_keysym_t sym) {
+    switch (sym) {
+    case XKB_KEY_Up:
+    case XKB_KEY_KP_Up: return MenuKey::Up;
+    case XKB_KEY_Down:
+    case XKB_KEY_KP_Down: return MenuKey::Down;
+    case XKB_KEY_Left:
+    case XKB_KEY_KP_Left: return MenuKey::Left;
+    case XKB_KEY_Right:
+    case XKB_KEY_KP_Right: return MenuKey::Right;
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter:
+    case XKB_KEY_space: return MenuKey::Choose;
+    case XKB_KEY_Escape: return MenuKey::Escape;
+    default: return MenuKey::None;
+    }
+}
+
+double rowHigh(const QFontMetricsF& fm) { return std::ceil(fm.height()) + 8; }
+
+// The letter or digit an evdev key code stands for on the usual layout.
+char keyLetter(uint32_t code) {
+    static const struct {
+        uint32_t first;
+        const char* keys;
+    } kRows[] = {{KEY_1, "1234567890"}, {KEY_Q, "qwertyuiop"}, {KEY_A, "asdfghjkl"}, {KEY_Z, "zxcvbnm"}};
+    for (const auto& row : kRows) {
+        const size_t n = std::char_traits<char>::length(row.keys);
+        if (code >= row.first && code < row.first + n) return row.keys[code - row.first];
+    }
+    return 0;
+}
+
+const MenuEntry* findKey(const Menu& menu, char key) {
+    for (const MenuEntry& entry : menu) {
+        if (entry.separator || !entry.enabled) continue;
+        if (entry.action && entry.keyEquivalent &&
+            std::tolower(static_cast<unsigned char>(entry.keyEquivalent)) == key)
+            return &entry;
+        if (const MenuEntry* inner = findKey(entry.submenu, key)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString menuRowText(const std::string& title) {
+    // A tab would look like the start of the key column; a row is one line.
+    QString text = QString::fromStdString(title);
+    for (const QChar c : {QLatin1Char('\t'), QLatin1Char('\n'), QLatin1Char('\r')}) text.replace(c, QLatin1Char(' '));
+    return text;
+}
+
+QString menuShortcutText(char key) {
+    return QKeySequence(Qt::CTRL | Qt::Key(QChar(key).toUpper().unicode())).toString(QKeySequence::NativeText);
+}
+
+bool menuEntryUsable(const MenuEntry& entry) {
+    return !entry.separator && entry.enabled && (entry.action || !entry.submenu.empty());
+}
+
+MenuLayout layOutMenu(const Menu& menu, const QFont& font) {
+    const QFontMetricsF fm(font);
+    const double high = rowHigh(fm);
+    MenuLayout layout;
+    double titles = 0, shortcuts = 0;
+    bool arrows = false;
+    for (const MenuEntry& entry : menu) {
+        if (entry.separator) continue;
+        titles = std::max(titles, fm.horizontalAdvance(menuRowText(entry.title)));
+        if (entry.keyEquivalent) shortcuts = std::max(shortcuts, fm.horizontalAdvance(menuShortcutText(entry.keyEquivalent)));
+        arrows = arrows || !entry.submenu.empty();
+    }
+    layout.textX = 1 + high;  // the check column is a square
+    layout.titleWidth = std::ceil(std::min(titles, kMaxTitleWidth));
+    layout.shortcutRight = layout.textX + layout.titleWidth + (shortcuts > 0 ? kShortcutGap + std::ceil(shortcuts) : 0);
+    layout.arrowX = layout.shortcutRight + (arrows ? 4 : 0);
+    const double width = layout.arrowX + (arrows ? high * 0.6 : 0) + kRightPad;
+    double y = kFramePad;
+    for (const MenuEntry& entry : menu) {
+        const double h = entry.separator ? kSeparatorHigh : high;
+        layout.rows.emplace_back(1, y, width - 2, h);
+        y += h;
+    }
+    layout.size = QSize(int(std::ceil(std::max(width, 3 * high))), int(std::ceil(std::max(y + kFramePad, high))));
+    return layout;
+}
+
+void paintMenu(QPainter& p, const Menu& menu, const MenuLayout& layout, int highlighted, const QFont& font,
+               const QPalette& palette) {
+    const QRectF all(QPointF(), QSizeF(layout.size));
+    p.fillRect(all, palette.color(QPalette::Window));
+    p.setPen(QPen(palette.color(QPalette::Mid), 1));
+    p.drawRect(all.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+    for (size_t i = 0; i < menu.size() && i < layout.rows.size(); ++i) {
+        const MenuEntry& entry = menu[i];
+        const QRectF row = layout.rows[i];
+        if (entry.separator) {
+            p.setPen(QPen(palette.color(QPalette::Mid), 1));
+            const double y = std::floor(row.center().y()) + 0.5;
+            p.drawLine(QPointF(row.left() + 4, y), QPointF(row.right() - 4, y));
+            continue;
+        }
+        const bool usable = menuEntryUsable(entry);
+        const bool lit = usable && int(i) == highlighted;
+        if (lit) p.fillRect(row, palette.color(QPalette::Highlight));
+        const QColor ink = !usable ? palette.color(QPalette::Disabled, QPalette::WindowText)
+                           : lit   ? palette.color(QPalette::HighlightedText)
+                                   : palette.color(QPalette::WindowText);
+        p.setPen(ink);
+        // Plain text: no mnemonic flag, so "&" is drawn as it is.
+        const QRectF text(layout.textX, row.top(), layout.titleWidth, row.height());
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fm.elidedText(menuRowText(entry.title), Qt::ElideRight, layout.titleWidth));
+        if (entry.keyEquivalent)
+            p.drawText(QRectF(layout.textX, row.top(), layout.shortcutRight - layout.textX, row.height()),
+                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, menuShortcutText(entry.keyEquivalent));
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        const double side = row.height();
+        if (entry.checked) {
+            // Drawn, not a glyph: any font will do.
+            QPainterPath tick;
+            tick.moveTo(row.left() + side * 0.28, row.top() + side * 0.52);
+            tick.lineTo(row.left() + side * 0.43, row.top() + side * 0.67);
+            tick.lineTo(row.left() + side * 0.72, row.top() + side * 0.33);
+            p.setPen(QPen(ink, std::max(1.5, side / 12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(tick);
+        }
+        if (!entry.submenu.empty()) {
+            const double w = side * 0.22, x = layout.arrowX + side * 0.15, mid = row.center().y();
+            QPainterPath arrow;
+            arrow.moveTo(x, mid - w);
+            arrow.lineTo(x + w, mid);
+            arrow.lineTo(x, mid + w);
+            arrow.closeSubpath();
+            p.fillPath(arrow, ink);
+        }
+        p.restore();
+    }
+}
+
+struct MenuPopup::Level {
+    MenuPopup* owner = nullptr;
+    const Menu* entries = nullptr;
+    MenuLayout layout;
+    int highlighted = -1;
+    wl_surface* surface = nullptr;
+    xdg_surface* xdg = nullptr;
+    xdg_popup* popup = nullptr;
+    bool configured = false;
+    bool stale = false;  // changed while every buffer was the compositor's
+    std::vector<std::unique_ptr<ShmBuffer>> buffers;
+};
+
+MenuPopup::MenuPopup(Connection& connection, wl_surface* parentSurface, zwlr_layer_surface_v1* parent, int scale)
+    : c_(connection), parentSurface_(parentSurface), parent_(parent), scale_(std::max(1, scale)),
+      font_(QGuiApplication::font()), palette_(QGuiApplication::palette()) {}
+
+MenuPopup::~MenuPopup() {
+    close();
+    if (xkb_) xkb_context_unref(xkb_);
+}
+
+bool MenuPopup::owns(wl_surface* surface) const {
+    return surface && std::any_of(levels_.begin(), levels_.end(), [surface](const auto& l) { return l->surface == surface; });
+}
+
+bool MenuPopup::open(Menu menu, QPoint at, uint32_t serial) {
+    close();
+    if (!c_.wmBase() || !c_.compositor() || !c_.shm() || !parent_ || menu.empty()) return false;
+    menu_ = std::move(menu);
+    font_ = QGuiApplication::font();
+    palette_ = QGuiApplication::palette();
+    openingClick_ = true;
+    pointerLevel_ = -1;
+    // The keys go to the focused surface, which the popup's grab does not
+    // change: the strip takes the keyboard while the menu is open.
+    if (c_.seatHasKeyboard() && c_.seat()) {
+        zwlr_layer_surface_v1_set_keyboard_interactivity(parent_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        wl_surface_commit(parentSurface_);
+        bindKeyboard();
+    }
+    openLevel(menu_, nullptr, QRect(at, QSize(1, 1)), serial);
+    c_.flush();
+    return true;
+}
+
+MenuPopup::Level* MenuPopup::openLevel(const Menu& entries, Level* parent, QRect anchor, uint32_t serial) {
+    auto level = std::make_unique<Level>();
+    Level& l = *level;
+    l.owner = this;
+    l.entries = &entries;
+    l.layout = layOutMenu(entries, font_);
+    l.surface = wl_compositor_create_surface(c_.compositor());
+    l.xdg = xdg_wm_base_get_xdg_surface(c_.wmBase(), l.surface);
+    static const xdg_surface_listener surfaceListener = {[](void* data, xdg_surface* xdg, uint32_t serial) {
+        auto& l = *static_cast<Level*>(data);
+        xdg_surface_ack_configure(xdg, serial);
+        l.configured = true;
+        l.owner->paint(l);
+    }};
+    xdg_surface_add_listener(l.xdg, &surfaceListener, &l);
+
+    xdg_positioner* positioner = xdg_wm_base_create_positioner(c_.wmBase());
+    xdg_positioner_set_size(positioner, l.layout.size.width(), l.layout.size.height());
+    xdg_positioner_set_anchor_rect(positioner, anchor.x(), anchor.y(), anchor.width(), anchor.height());
+    if (!parent) {
+        // From the pointer up and to the right: the strip lies along the bottom.
+        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_TOP_RIGHT);
+        xdg_positioner_set_constraint_adjustment(
+            positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y |
+                            XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y);
+    } else {
+        // Beside its row, the first row level with it.
+        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_RIGHT);
+        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+        xdg_positioner_set_offset(positioner, 0, -int(kFramePad));
+        xdg_positioner_set_constraint_adjustment(
+            positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+                            XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+    }
+    l.popup = xdg_surface_get_popup(l.xdg, parent ? parent->xdg : nullptr, positioner);
+    xdg_positioner_destroy(positioner);
+    static const xdg_popup_listener popupListener = {
+        .configure =
+            [](void* data, xdg_popup*, int32_t x, int32_t y, int32_t w, int32_t h) {
+                auto& l = *static_cast<Level*>(data);
+                if (!l.owner->onTrace) return;
+                // Where its rows start too, so a test can click one.
+                std::string rows;
+                for (const QRectF& row : l.layout.rows) rows += " " + std::to_string(int(row.top()));
+                l.owner->onTrace("menu: popup configured at " + std::to_string(x) + "," + std::to_string(y) + " size " +
+                                 std::to_string(w) + "x" + std::to_string(h) + ", rows at" + rows);
+            },
+        .popup_done =
+            [](void* data, xdg_popup*) {
+                // Dismissed (a click elsewhere): the whole menu goes.
+                MenuPopup& menu = *static_cast<Level*>(data)->owner;
+                if (menu.onTrace) menu.onTrace("menu: dismissed");
+                menu.close();
+            },
+        .repositioned = [](void*, xdg_popup*, uint32_t) {},
+    };
+    xdg_popup_add_listener(l.popup, &popupListener, &l);
+    if (!parent) {
+        zwlr_layer_surface_v1_get_popup(parent_, l.popup);
+        // Only the first level grabs: submenus open on hover, which has no serial.
+        if (c_.seat()) xdg_popup_grab(l.popup, c_.seat(), serial);
+    }
+    wl_surface_commit(l.surface);
+    levels_.push_back(std::move(level));
+    return &l;
+}
+
+void MenuPopup::close(bool parentGone) {
+    if (levels_.empty()) return;
+    if (onTrace) onTrace("menu: closed");
+    closeFrom(0);
+    pointerLevel_ = -1;
+    releaseKeyboard();
+    if (!parentGone && parent_ && parentSurface_) {
+        zwlr_layer_surface_v1_set_keyboard_interactivity(parent_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+        wl_surface_commit(parentSurface_);
+    }
+    c_.flush();
+}
+
+void MenuPopup::closeFrom(size_t level) {
+    // Topmost first, as xdg-shell demands.
+    while (levels_.size() > level) {
+        Level& l = *levels_.back();
+        xdg_popup_destroy(l.popup);
+        xdg_surface_destroy(l.xdg);
+        wl_surface_destroy(l.surface);
+        if (pointerLevel_ == int(levels_.size()) - 1) pointerLevel_ = -1;
+        levels_.pop_back();
+    }
+}
+
+void MenuPopup::paint(Level& l) {
+    if (!l.configured) return;
+    const QSize pixels = l.layout.size * scale_;
+    ShmBuffer* buffer = nullptr;
+    for (auto& b : l.buffers)
+        if (!b->busy()) buffer = b.get();
+    if (!buffer) {
+        l.stale = true;
+        if (l.buffers.size() >= kBuffersPerLevel) return;  // painted when the compositor gives one back
+        auto b = ShmBuffer::create(c_.shm(), pixels);
+        if (!b) return;
+        b->onRelease = [&l] {
+            if (l.stale) l.owner->paint(l);
+        };
+        l.buffers.push_back(std::move(b));
+        buffer = l.buffers.back().get();
+    }
+    l.stale = false;
+    QImage& image = buffer->image();
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.scale(scale_, scale_);
+        paintMenu(p, *l.entries, l.layout, l.highlighted, font_, palette_);
+    }
+    wl_surface_set_buffer_scale(l.surface, scale_);
+    wl_surface_attach(l.surface, buffer->buffer(), 0, 0);
+    buffer->setBusy();
+    wl_surface_damage_buffer(l.surface, 0, 0, pixels.width(), pixels.height());
+    wl_surface_commit(l.surface);
+}
+
+int MenuPopup::rowAt(const Level& l, double x, double y) const {
+    for (size_t i = 0; i < l.layout.rows.size(); ++i)
+        if (l.layout.rows[i].contains(x, y)) return menuEntryUsable((*l.entries)[i]) ? int(i) : -1;
+    return -1;
+}
+
+void MenuPopup::highlight(size_t level, int row) {
+    Level& l = *levels_[level];
+    if (l.highlighted == row) return;
+    l.highlighted = row;
+    paint(l);
+}
+
+void MenuPopup::hover(size_t level, double x, double y) {
+    const int row = rowAt(*levels_[level], x, y);
+    if (row == levels_[level]->highlighted) return;
+    // Moving off a submenu's row onto nothing keeps it open, as the way to it.
+    if (row < 0 && levels_.size() > level + 1) return;
+    closeFrom(level + 1);
+    highlight(level, row);
+    if (row >= 0 && !(*levels_[level]->entries)[size_t(row)].submenu.empty()) openSubmenu(level, row);
+    c_.flush();
+}
+
+void MenuPopup::openSubmenu(size_t level, int row) {
+    if (levels_.size() > level + 1) return;  // open already
+    Level& l = *levels_[level];
+    const MenuEntry& entry = (*l.entries)[size_t(row)];
+    if (!menuEntryUsable(entry) || entry.submenu.empty()) return;
+    openLevel(entry.submenu, &l, l.layout.rows[size_t(row)].toAlignedRect(), 0);
+}
+
+void MenuPopup::activate(size_t level, int row) {
+    if (level >= levels_.size() || row < 0) return;
+    const MenuEntry& entry = (*levels_[level]->entries)[size_t(row)];
+    if (!menuEntryUsable(entry)) return;
+    if (!entry.submenu.empty()) {
+        closeFrom(level + 1);
+        highlight(level, row);
+        openSubmenu(level, row);
+        c_.flush();
+        return;
+    }
+    runAndClose(entry);
+}
+
+void MenuPopup::runAndClose(const MenuEntry& entry) {
+    if (!entry.action) return;
+    if (onTrace) onTrace("menu: chosen");
+    // The action may rebuild the menu or take the strip away: it runs last.
+    const std::function<void()> action = entry.action;
+    close();
+    action();
+}
+
+void MenuPopup::pointerEnter(wl_surface* surface, double x, double y) {
+    pointerLevel_ = -1;
+    for (size_t i = 0; i < levels_.size(); ++i)
+        if (levels_[i]->surface == surface) pointerLevel_ = int(i);
+    pointerX_ = x;
+    pointerY_ = y;
+    if (pointerLevel_ >= 0) hover(size_t(pointerLevel_), x, y);
+}
+
+void MenuPopup::pointerLeave(wl_surface* surface) {
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        if (levels_[i]->surface != surface) continue;
+        if (pointerLevel_ == int(i)) pointerLevel_ = -1;
+        // The row of an open submenu stays lit: the pointer went there.
+        if (levels_.size() == i + 1) highlight(i, -1);
+        c_.flush();
+    }
+}
+
+void MenuPopup::pointerMotion(double x, double y) {
+    openingClick_ = false;
+    pointerX_ = x;
+    pointerY_ = y;
+    if (pointerLevel_ >= 0) hover(size_t(pointerLevel_), x, y);
+}
+
+void MenuPopup::pointerButton(uint32_t button, bool pressed) {
+    if (levels_.empty()) return;
+    const bool opening = std::exchange(openingClick_, false) && !pressed;
+    if (pointerLevel_ < 0) {
+        // A press on another of our surfaces (the grab hands those to us) closes the menu.
+        if (pressed) close();
+        return;
+    }
+    if (pressed || opening) return;
+    if (button != BTN_LEFT && button != BTN_RIGHT) return;
+    const size_t level = size_t(pointerLevel_);
+    activate(level, rowAt(*levels_[level], pointerX_, pointerY_));
+}
+
+void MenuPopup::moveHighlight(int step) {
+    const size_t level = levels_.size() - 1;
+    Level& l = *levels_[level];
+    const int n = int(l.entries->size());
+    int row = l.highlighted;
+    for (int tries = 0; tries < n; ++tries) {
+        row = row < 0 ? (step > 0 ? 0 : n - 1) : (row + step + n) % n;
+        if (menuEntryUsable((*l.entries)[size_t(row)])) {
+            highlight(level, row);
+            return;
+        }
+    }
+}
+
+void MenuPopup::key(uint32_t code, bool pressed) {
+    if (levels_.empty() || !pressed) return;
+    MenuKey what = menuKeyOfCode(code);
+    char letter = keyLetter(code);
+    bool ctrl = modifiers_ & kControlMask;
+    if (keyState_) {
+        const xkb_keysym_t sym = xkb_state_key_get_one_sym(keyState_, code + 8);  // xkb codes start at 8
+        what = menuKeyOfSym(sym);
+        // A letter of the layout; one outside ASCII (Cyrillic, Greek) keeps
+        // the US one of that key, as shortcuts go on such layouts.
+        const uint32_t c = xkb_keysym_to_utf32(sym);
+        if (c > 0 && c < 0x80 && std::isalnum(int(c))) letter = char(std::tolower(int(c)));
+        ctrl = xkb_state_mod_name_is_active(keyState_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
+    }
+    const size_t deepest = levels_.size() - 1;
+    Level& l = *levels_[deepest];
+    if (ctrl) {
+        if (letter)
+            if (const MenuEntry* entry = findKey(menu_, letter)) runAndClose(*entry);
+        return;
+    }
+    const bool intoSubmenu = l.highlighted >= 0 && !(*l.entries)[size_t(l.highlighted)].submenu.empty();
+    // Into the lit row's submenu, on its first row.
+    const auto enterSubmenu = [&] {
+        openSubmenu(deepest, l.highlighted);
+        if (levels_.size() > deepest + 1) moveHighlight(1);
+    };
+    switch (what) {
+    case MenuKey::Up:
+        moveHighlight(-1);
+        break;
+    case MenuKey::Down:
+        moveHighlight(1);
+        break;
+    case MenuKey::Right:
+        if (intoSubmenu) enterSubmenu();
+        break;
+    case MenuKey::Left:
+        if (deepest > 0) closeFrom(deepest);
+        break;
+    case MenuKey::Escape:
+        if (deepest == 0) {
+            close();
+            return;
+        }
+        closeFrom(deepest);
+        break;
+    case MenuKey::Choose:
+        if (intoSubmenu) {
+            enterSubmenu();
+            break;
+        }
+        if (l.highlighted >= 0) {
+            activate(deepest, l.highlighted);
+            return;
+        }
+        break;
+    case MenuKey::None:
+        break;
+    }
+    c_.flush();
+}
+
+void MenuPopup::takeKeymap(uint32_t format, int fd, uint32_t size) {
+    if (keyState_) xkb_state_unref(keyState_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    keyState_ = nullptr;
+    keymap_ = nullptr;
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+        // Private: a keyboard of version 7 and later must map it so.
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            if (!xkb_) xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+            const char* text = static_cast<const char*>(map);
+            if (xkb_)
+                keymap_ = xkb_keymap_new_from_buffer(xkb_, text, strnlen(text, size), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                     XKB_KEYMAP_COMPILE_NO_FLAGS);
+            munmap(map, size);
+        }
+        if (keymap_) keyState_ = xkb_state_new(keymap_);
+    }
+    ::close(fd);
+}
+
+void MenuPopup::bindKeyboard() {
+    if (keyboard_) return;
+    keyboard_ = wl_seat_get_keyboard(c_.seat());
+    modifiers_ = 0;
+    static const wl_keyboard_listener listener = {
+        .keymap =
+            [](void* self, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+                static_cast<MenuPopup*>(self)->takeKeymap(format, fd, size);
+            },
+        .enter = [](void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {},
+        .leave = [](void* self, wl_keyboard*, uint32_t, wl_surface*) { static_cast<MenuPopup*>(self)->modifiers_ = 0; },
+        .key =
+            [](void* self, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
+                static_cast<MenuPopup*>(self)->key(code, state == WL_KEYBOARD_KEY_STATE_PRESSED);
+            },
+        .modifiers =
+            [](void* self, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+               uint32_t group) {
+                auto& menu = *static_cast<MenuPopup*>(self);
+                menu.modifiers_ = depressed | latched | locked;
+                if (menu.keyState_) xkb_state_update_mask(menu.keyState_, depressed, latched, locked, 0, 0, group);
+            },
+        .repeat_info = [](void*, wl_keyboard*, int32_t, int32_t) {},
+    };
+    wl_keyboard_add_listener(keyboard_, &listener, this);
+}
+
+void MenuPopup::releaseKeyboard() {
+    if (!keyboard_) return;
+    if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard_);
+    else
+        wl_keyboard_destroy(keyboard_);
+    keyboard_ = nullptr;
+    if (keyState_) xkb_state_unref(keyState_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    keyState_ = nullptr;
+    keymap_ = nullptr;
+}
+
+const MenuLayout& MenuPopup::layout(int level) const { return levels_.at(size_t(level))->layout; }
+
+int MenuPopup::highlighted(int level) const { return levels_.at(size_t(level))->highlighted; }
+
+}  // namespace pawlane::wayland

@@ -1,0 +1,130 @@
+#pragma once
+// The status menu as popups of the layer strip: Qt cannot parent its own
+// menus to a surface it did not make, so without an X display the menu is
+// drawn here, an xdg_popup per open level, the first attached to the strip's
+// layer surface and grabbing the pointer so a click elsewhere dismisses it.
+#include <QFont>
+#include <QPalette>
+#include <QPoint>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "menu/menu_tree.h"
+
+class QPainter;
+struct wl_surface;
+struct wl_keyboard;
+struct zwlr_layer_surface_v1;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace pawlane::wayland {
+
+class Connection;
+
+// Where each entry of one level goes, in points from the popup's top left.
+struct MenuLayout {
+    QSize size;
+    std::vector<QRectF> rows;  // one for every entry, separators included
+    double textX = 0;          // where titles start
+    double titleWidth = 0;     // the widest title, as far as it is shown
+    double shortcutRight = 0;  // where key equivalents end
+    double arrowX = 0;         // where submenu arrows start
+};
+
+// The text a row shows: the title as written ("&" stays "&"), tabs and line
+// breaks as spaces.
+QString menuRowText(const std::string& title);
+// "Ctrl+H" for 'h'.
+QString menuShortcutText(char key);
+// Whether choosing the entry does something: a separator, a greyed entry or
+// a bare text does not.
+bool menuEntryUsable(const MenuEntry& entry);
+
+MenuLayout layOutMenu(const Menu& menu, const QFont& font);
+// Paints one level in points; `highlighted` is an entry's index or -1.
+void paintMenu(QPainter& p, const Menu& menu, const MenuLayout& layout, int highlighted, const QFont& font,
+               const QPalette& palette);
+
+class MenuPopup {
+public:
+    // On `parent`, the layer surface `parentSurface` belongs to, at `scale`.
+    MenuPopup(Connection& connection, wl_surface* parentSurface, zwlr_layer_surface_v1* parent, int scale);
+    ~MenuPopup();
+    MenuPopup(const MenuPopup&) = delete;
+    MenuPopup& operator=(const MenuPopup&) = delete;
+
+    // Opens `menu` with its corner at `at` (points on the parent surface),
+    // grabbing with the serial of the press that asked; false without xdg-shell.
+    bool open(Menu menu, QPoint at, uint32_t serial);
+    // Closes every level; `parentGone`: the layer surface is going, leave it alone.
+    void close(bool parentGone = false);
+    bool isOpen() const { return !levels_.empty(); }
+    // Whether `surface` is one of the open levels.
+    bool owns(wl_surface* surface) const;
+
+    // Pointer events on the levels' surfaces, in their points. A press
+    // elsewhere on our surfaces (the strip) closes the menu. A release may run
+    // an entry's action, after everything is closed: nothing may touch this
+    // object after that call, for the action may have destroyed it.
+    void pointerEnter(wl_surface* surface, double x, double y);
+    void pointerLeave(wl_surface* surface);
+    void pointerMotion(double x, double y);
+    void pointerButton(uint32_t button, bool pressed);
+    // An evdev key code, read through the keyboard's keymap when it sent
+    // one, else as on a US layout; the same warning as for pointerButton.
+    void key(uint32_t code, bool pressed);
+
+    std::function<void(const std::string&)> onTrace;
+
+    // For tests: the open levels, where their rows are and which is lit.
+    int levels() const { return int(levels_.size()); }
+    const MenuLayout& layout(int level) const;
+    int highlighted(int level) const;
+
+    struct Level;
+
+private:
+    Level* openLevel(const Menu& entries, Level* parent, QRect anchor, uint32_t serial);
+    void closeFrom(size_t level);
+    void paint(Level& level);
+    void hover(size_t level, double x, double y);
+    void highlight(size_t level, int row);
+    void openSubmenu(size_t level, int row);
+    void activate(size_t level, int row);
+    void runAndClose(const MenuEntry& entry);
+    void moveHighlight(int step);
+    void bindKeyboard();
+    void releaseKeyboard();
+    void takeKeymap(uint32_t format, int fd, uint32_t size);
+    int rowAt(const Level& level, double x, double y) const;
+
+    Connection& c_;
+    wl_surface* parentSurface_;
+    zwlr_layer_surface_v1* parent_;
+    int scale_;
+    Menu menu_;
+    QFont font_;
+    QPalette palette_;
+    std::vector<std::unique_ptr<Level>> levels_;
+    int pointerLevel_ = -1;
+    double pointerX_ = 0, pointerY_ = 0;
+    // The release of the press that opened the menu, before the pointer
+    // moved, ends that click: it chooses nothing where the menu came up.
+    bool openingClick_ = false;
+    wl_keyboard* keyboard_ = nullptr;
+    uint32_t modifiers_ = 0;
+    xkb_context* xkb_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* keyState_ = nullptr;
+};
+
+}  // namespace pawlane::wayland
