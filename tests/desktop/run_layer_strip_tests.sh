@@ -2,7 +2,8 @@
 # The layer-shell strip on a headless sway (no XWayland), run as an
 # unprivileged user (sway refuses root): the strip stands on the bottom edge
 # with pets drawn, a click on a pet makes it jump and stays with the strip, a
-# click on the empty strip reaches the Wayland window below.
+# click on the empty strip reaches the Wayland window below, a right click on
+# a pet opens the menu as the app's own popup.
 #   run_layer_strip_tests.sh <pawlane> <wayland_client> [scale] [xwayland]
 # Without sway or grim: a loud skip (exit 77), but a failure on CI.
 set -u
@@ -198,8 +199,9 @@ grep -q press "$HOME/fullscreen.log"
 check "the full-screen window takes a click on the strip's place" $? "it saw no press"
 kill "${pids[2]}"
 
-# With XWayland, a right click on a pet opens the status menu over the strip
-# (without it, Qt's Wayland menu cannot stand beside a layer surface yet).
+# With XWayland, a right click on a pet opens Qt's status menu over the strip;
+# without it, the menu is the app's own popup on the strip (checked last: it
+# ends with the pets hidden).
 if [ "$XWAYLAND" = xwayland ]; then
     # A running pet may have left the spot between the look and the click.
     for _ in 1 2 3; do
@@ -214,6 +216,81 @@ if [ "$XWAYLAND" = xwayland ]; then
     done
     [ "${2:-0}" -gt 5000 ] && [ $((${6:-0} - 200)) -le $x ] && [ $((${8:-0} + 200)) -ge $x ]
     check "a right click on a pet opens the menu by it" $? "${*:-no shot}, the pet at $x"
+fi
+
+if [ "$XWAYLAND" != xwayland ]; then
+    popups() { grep -c "menu: popup configured" "$HOME/app.log"; }
+    # Right-clicks a pet until the app says its menu's popup is configured.
+    open_menu() {
+        local before _
+        for _ in 1 2 3; do
+            set -- $(look)
+            top=${4:-0} left=${6:-0} right=${8:-0}
+            x=$(((left + right) / 2))
+            before=$(popups)
+            "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
+            for _ in $(seq 30); do
+                [ "$(popups)" -gt "$before" ] && break
+                sleep 0.1
+            done
+            [ "$(popups)" -gt "$before" ] && break
+        done
+        [ "$(popups)" -gt "$before" ] || return 1
+        sleep 0.3
+        # Its place on the screen: the popup's on the strip, whose top is its height from the bottom.
+        strip_high=$(grep "menu: opening at" "$HOME/app.log" | tail -1 | sed -E 's/.*x([0-9]+)$/\1/')
+        conf=$(grep "menu: popup configured" "$HOME/app.log" | tail -1)
+        set -- $(echo "$conf" | sed -E 's/.*configured at (-?[0-9]+),(-?[0-9]+) size ([0-9]+)x([0-9]+),.*/\1 \2 \3 \4/')
+        mx=${1:-0} my=$((900 - ${strip_high:-0} + ${2:-0})) mw=${3:-1} mh=${4:-1}
+        rows=($(echo "$conf" | sed -E 's/.*rows at//'))
+    }
+    drawn() {  # <shot> the pixels of the menu's rectangle above the strip that are not the window below
+        grim -g "$mx,$my ${mw}x$((900 - strip_high - my))" -t ppm "$HOME/$1.ppm" &&
+            set -- $("$bin/wayland_client" band "$HOME/$1.ppm" 32 64 96 "$SCALE") && echo "${2:-0}"
+    }
+    open_menu
+    check "a right click on a pet opens the menu as a popup of the strip" $? "$(grep menu: "$HOME/app.log" | tail -3)"
+    shown=$(drawn menu-open)
+    [ $my -lt $((900 - strip_high)) ] && [ "${shown:-0}" -gt $((mw * (900 - strip_high - my) * SCALE * SCALE / 2)) ] &&
+        [ $((mx - 300)) -le $x ] && [ $((mx + mw + 300)) -ge $x ]
+    check "the menu is drawn above the strip by the pet" $? "$shown pixels in ${mw}x$mh at $mx,$my, the pet at $x"
+    # A click elsewhere dismisses it.
+    if [ $mx -gt 720 ]; then away=100; else away=1340; fi
+    "$bin/wayland_client" click $away 100
+    for _ in $(seq 20); do grep -q "menu: dismissed" "$HOME/app.log" && break; sleep 0.1; done
+    sleep 0.2
+    shown=$(drawn menu-closed)
+    grep -q "menu: dismissed" "$HOME/app.log" && [ "${shown:-1}" = 0 ]
+    check "a click elsewhere closes the menu" $? "$shown pixels left at $mx,$my"
+    # The keys, from a keyboard that comes with the right click: Down lights
+    # Animals, Right opens its submenu, two Escapes close it and the menu.
+    typed=1
+    for _ in 1 2 3; do
+        set -- $(look)
+        top=${4:-0} left=${6:-0} right=${8:-0}
+        popups_before=$(popups) closed_before=$(grep -c "menu: closed" "$HOME/app.log")
+        dismissed_before=$(grep -c "menu: dismissed" "$HOME/app.log")
+        "$bin/wayland_client" menukeys $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2)) \
+            down right esc esc
+        sleep 0.3
+        [ "$(popups)" -ge $((popups_before + 2)) ] &&
+            [ "$(grep -c "menu: closed" "$HOME/app.log")" -gt "$closed_before" ] &&
+            [ "$(grep -c "menu: dismissed" "$HOME/app.log")" = "$dismissed_before" ] && { typed=0; break; }
+    done
+    check "the menu answers the keys: a submenu opens and Escape closes" $typed "$(grep menu: "$HOME/app.log" | tail -4)"
+    # "Hide Pets" is the twelfth row: eleven commands and a separator above it.
+    open_menu
+    hid=1
+    if [ ${#rows[@]} -gt 11 ]; then
+        "$bin/wayland_client" click $((mx + mw / 2)) $((my + ${rows[11]} + 8))
+        "$bin/wayland_client" click 0 0 left 0  # the pointer out of the shots
+        for _ in $(seq 30); do
+            set -- $(look)
+            [ "${2:-1}" = 0 ] && { hid=0; break; }
+            sleep 0.1
+        done
+    fi
+    check "choosing Hide Pets in the menu hides the pets" $hid "${2:-?} pixels still in the band; rows ${rows[*]}"
 fi
 
 kill -0 "${pids[1]}" 2>/dev/null

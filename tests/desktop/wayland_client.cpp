@@ -6,6 +6,11 @@
 //   wayland_client click <x> <y> [left|right] [count]
 //                                       moves a virtual pointer there (layout
 //                                       coordinates) and clicks
+//   wayland_client menukeys <x> <y> <key>...
+//                                       with a virtual keyboard on the seat,
+//                                       right-clicks there, then types the
+//                                       keys: up down left right enter esc,
+//                                       ctrl+<letter>
 //   wayland_client drag <x1> <y1> <x2> <y2>
 //                                       presses there, moves in steps, releases
 //   wayland_client band <file.ppm> <r> <g> <b> [scale]
@@ -27,6 +32,7 @@
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#include "zwp-virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace {
 
@@ -36,6 +42,7 @@ struct Globals {
     wl_seat* seat = nullptr;
     xdg_wm_base* wm = nullptr;
     zwlr_virtual_pointer_manager_v1* pointers = nullptr;
+    zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
     int width = 0, height = 0;  // the output's mode
     int scale = 1;
 };
@@ -56,6 +63,9 @@ void global(void* data, wl_registry* r, uint32_t name, const char* iface, uint32
     if (i == "zwlr_virtual_pointer_manager_v1")
         g->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    if (i == "zwp_virtual_keyboard_manager_v1")
+        g->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     if (i == "wl_output" && g->width == 0) {
         auto* out = static_cast<wl_output*>(wl_registry_bind(r, name, &wl_output_interface, 2));
         static const wl_output_listener l = {
@@ -91,6 +101,51 @@ int click(wl_display* d, Globals& g, int x, int y, uint32_t button, int count) {
                                             uint32_t(g.height));
     zwlr_virtual_pointer_v1_frame(p);
     zwlr_virtual_pointer_v1_destroy(p);
+    wl_display_roundtrip(d);
+    return 0;
+}
+
+int menuKeys(wl_display* d, Globals& g, int x, int y, const std::vector<std::string>& keys) {
+    if (!g.keyboards || !g.seat) {
+        std::fprintf(stderr, "no virtual keyboard\n");
+        return 1;
+    }
+    // The compositor compiles the keymap, includes and all.
+    static const char kKeymap[] =
+        "xkb_keymap { xkb_keycodes { include \"evdev+aliases(qwerty)\" }; xkb_types { include \"complete\" }; "
+        "xkb_compat { include \"complete\" }; xkb_symbols { include \"pc+us+inet(evdev)\" }; };";
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, kKeymap, sizeof kKeymap) != ssize_t(sizeof kKeymap)) return 1;
+    zwp_virtual_keyboard_v1* k = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(g.keyboards, g.seat);
+    zwp_virtual_keyboard_v1_keymap(k, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, sizeof kKeymap);
+    close(fd);
+    wl_display_roundtrip(d);
+    usleep(500000);  // the app learns that the seat has a keyboard
+    if (click(d, g, x, y, BTN_RIGHT, 1) != 0) return 1;
+    usleep(600000);
+    const struct {
+        const char* name;
+        uint32_t code;
+    } kNamed[] = {{"up", KEY_UP}, {"down", KEY_DOWN}, {"left", KEY_LEFT}, {"right", KEY_RIGHT},
+                  {"enter", KEY_ENTER}, {"esc", KEY_ESC}, {"ctrl+h", KEY_H}, {"ctrl+q", KEY_Q}};
+    uint32_t t = 1;
+    for (const std::string& key : keys) {
+        uint32_t code = 0;
+        for (const auto& named : kNamed)
+            if (key == named.name) code = named.code;
+        if (!code) {
+            std::fprintf(stderr, "unknown key %s\n", key.c_str());
+            return 2;
+        }
+        const bool ctrl = key.rfind("ctrl+", 0) == 0;
+        if (ctrl) zwp_virtual_keyboard_v1_modifiers(k, 1u << 2, 0, 0, 0);  // Control's bit in any xkb keymap
+        zwp_virtual_keyboard_v1_key(k, t += 20, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_key(k, t += 20, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+        if (ctrl) zwp_virtual_keyboard_v1_modifiers(k, 0, 0, 0, 0);
+        wl_display_roundtrip(d);
+        usleep(200000);
+    }
+    zwp_virtual_keyboard_v1_destroy(k);
     wl_display_roundtrip(d);
     return 0;
 }
@@ -271,9 +326,11 @@ int main(int argc, char** argv) {
         const uint32_t button = argc > 4 && std::string(argv[4]) == "right" ? BTN_RIGHT : BTN_LEFT;
         return click(d, g, std::atoi(argv[2]), std::atoi(argv[3]), button, argc > 5 ? std::atoi(argv[5]) : 1);
     }
+    if (mode == "menukeys" && argc >= 4)
+        return menuKeys(d, g, std::atoi(argv[2]), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "drag" && argc == 6)
         return drag(d, g, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     std::fprintf(stderr, "usage: wayland_client window <r> <g> <b> | click <x> <y> [left|right] [count] | "
-                         "band <file.ppm> <r> <g> <b>\n");
+                         "menukeys <x> <y> <key>... | band <file.ppm> <r> <g> <b>\n");
     return 2;
 }
