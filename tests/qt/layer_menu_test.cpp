@@ -64,9 +64,9 @@ protected:
         strip->setShown(true);
         settle();
     }
+    // A popup takes three legs: made, configured, drawn.
     void settle() {
-        connection->roundtrip();
-        connection->roundtrip();
+        for (int i = 0; i < 3; ++i) connection->roundtrip();
     }
     // A right press on the strip at (x, y), y down; its serial.
     uint32_t rightClick(double x, double y) {
@@ -183,6 +183,7 @@ TEST_F(LayerMenuTest, ASubmenuIsAChildPopupBesideItsRow) {
     EXPECT_FALSE(popups[1].grabSerial.has_value());
     EXPECT_EQ(popups[1].anchorRect, strip->menuPopup()->layout(0).rows[3].toAlignedRect());
     EXPECT_EQ(popups[1].anchor, uint32_t(XDG_POSITIONER_ANCHOR_TOP_RIGHT));
+    EXPECT_EQ(popups[1].pixels.size(), strip->menuPopup()->layout(1).size) << "drawn once configured";
 
     // On to another row of the first level: the submenu goes.
     pointAt(0, 0, 0);
