@@ -137,7 +137,7 @@ void LayerStrip::createSurface() {
 
 void LayerStrip::destroySurface() {
     // Popups first: they hang on the layer surface.
-    if (menu_) menu_->close(true);
+    if (menu_) menu_->close();
     menu_.reset();
     pointerInMenu_ = false;
     if (frameCallback_) wl_callback_destroy(frameCallback_);
@@ -401,7 +401,7 @@ namespace pawlane::wayland {
 bool LayerStrip::popUpMenu(const Menu& menu, PointF at) {
     if (!rightPress_ || !layer_ || !configured_ || !c_.wmBase()) return false;
     // Made anew each time: the output's scale may have changed.
-    menu_ = std::make_unique<MenuPopup>(c_, surface_, layer_, scale());
+    menu_ = std::make_unique<MenuPopup>(c_, layer_, scale());
     menu_->onTrace = [this](const std::string& line) {
         if (onTrace) onTrace(line);
     };

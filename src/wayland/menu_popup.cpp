@@ -210,8 +210,8 @@ struct MenuPopup::Level {
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
 };
 
-MenuPopup::MenuPopup(Connection& connection, wl_surface* parentSurface, zwlr_layer_surface_v1* parent, int scale)
-    : c_(connection), parentSurface_(parentSurface), parent_(parent), scale_(std::max(1, scale)),
+MenuPopup::MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, int scale)
+    : c_(connection), parent_(parent), scale_(std::max(1, scale)),
       font_(QGuiApplication::font()), palette_(QGuiApplication::palette()) {}
 
 MenuPopup::~MenuPopup() {
@@ -231,13 +231,11 @@ bool MenuPopup::open(Menu menu, QPoint at, uint32_t serial) {
     palette_ = QGuiApplication::palette();
     openingClick_ = true;
     pointerLevel_ = -1;
-    // The keys go to the focused surface, which the popup's grab does not
-    // change: the strip takes the keyboard while the menu is open.
-    if (c_.seatHasKeyboard() && c_.seat()) {
-        zwlr_layer_surface_v1_set_keyboard_interactivity(parent_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-        wl_surface_commit(parentSurface_);
-        bindKeyboard();
-    }
+    // The keys reach the menu where the compositor gives the grabbing popup
+    // the keyboard focus. The strip itself never asks for the keyboard: on
+    // compositors that keep the focus where it was (sway) the menu is the
+    // pointer's alone, and the user's window keeps its keys.
+    if (c_.seatHasKeyboard() && c_.seat()) bindKeyboard();
     openLevel(menu_, nullptr, QRect(at, QSize(1, 1)), serial);
     c_.flush();
     return true;
@@ -311,16 +309,12 @@ MenuPopup::Level* MenuPopup::openLevel(const Menu& entries, Level* parent, QRect
     return &l;
 }
 
-void MenuPopup::close(bool parentGone) {
+void MenuPopup::close() {
     if (levels_.empty()) return;
     if (onTrace) onTrace("menu: closed");
     closeFrom(0);
     pointerLevel_ = -1;
     releaseKeyboard();
-    if (!parentGone && parent_ && parentSurface_) {
-        zwlr_layer_surface_v1_set_keyboard_interactivity(parent_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-        wl_surface_commit(parentSurface_);
-    }
     c_.flush();
 }
 

@@ -56,8 +56,8 @@ void paintMenu(QPainter& p, const Menu& menu, const MenuLayout& layout, int high
 
 class MenuPopup {
 public:
-    // On `parent`, the layer surface `parentSurface` belongs to, at `scale`.
-    MenuPopup(Connection& connection, wl_surface* parentSurface, zwlr_layer_surface_v1* parent, int scale);
+    // On the layer surface `parent`, at `scale`.
+    MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, int scale);
     ~MenuPopup();
     MenuPopup(const MenuPopup&) = delete;
     MenuPopup& operator=(const MenuPopup&) = delete;
@@ -65,8 +65,8 @@ public:
     // Opens `menu` with its corner at `at` (points on the parent surface),
     // grabbing with the serial of the press that asked; false without xdg-shell.
     bool open(Menu menu, QPoint at, uint32_t serial);
-    // Closes every level; `parentGone`: the layer surface is going, leave it alone.
-    void close(bool parentGone = false);
+    // Closes every level.
+    void close();
     bool isOpen() const { return !levels_.empty(); }
     // Whether `surface` is one of the open levels.
     bool owns(wl_surface* surface) const;
@@ -108,7 +108,6 @@ private:
     int rowAt(const Level& level, double x, double y) const;
 
     Connection& c_;
-    wl_surface* parentSurface_;
     zwlr_layer_surface_v1* parent_;
     int scale_;
     Menu menu_;

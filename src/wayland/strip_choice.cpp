@@ -4,7 +4,7 @@ namespace pawlane::wayland {
 namespace {
 
 // The layer-shell strip is not yet chosen by itself on a Wayland session:
-// compositors other than sway are untried, and so are its menu's keys there.
+// compositors other than sway are untried.
 constexpr bool kChosenByItself = false;
 
 }  // namespace

@@ -262,22 +262,25 @@ if [ "$XWAYLAND" != xwayland ]; then
     shown=$(drawn menu-closed)
     grep -q "menu: dismissed" "$HOME/app.log" && [ "${shown:-1}" = 0 ]
     check "a click elsewhere closes the menu" $? "$shown pixels left at $mx,$my"
-    # The keys, from a keyboard that comes with the right click: Down lights
-    # Animals, Right opens its submenu, two Escapes close it and the menu.
-    typed=1
+    # The strip never asks for the keyboard, menu or not: sway keeps the focus
+    # where it was, so keys typed with the menu open leave it as it is.
+    kept=1
     for _ in 1 2 3; do
         set -- $(look)
         top=${4:-0} left=${6:-0} right=${8:-0}
         popups_before=$(popups) closed_before=$(grep -c "menu: closed" "$HOME/app.log")
-        dismissed_before=$(grep -c "menu: dismissed" "$HOME/app.log")
         "$bin/wayland_client" menukeys $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2)) \
             down right esc esc
-        sleep 0.3
-        [ "$(popups)" -ge $((popups_before + 2)) ] &&
-            [ "$(grep -c "menu: closed" "$HOME/app.log")" -gt "$closed_before" ] &&
-            [ "$(grep -c "menu: dismissed" "$HOME/app.log")" = "$dismissed_before" ] && { typed=0; break; }
+        sleep 0.5
+        # The menu opened (one popup), no submenu came and the keys did not close it.
+        [ "$(popups)" = $((popups_before + 1)) ] || continue
+        [ "$(grep -c "menu: closed" "$HOME/app.log")" = "$closed_before" ] && kept=0
+        break
     done
-    check "the menu answers the keys: a submenu opens and Escape closes" $typed "$(grep menu: "$HOME/app.log" | tail -4)"
+    [ $kept = 0 ]
+    check "the keys stay with the user's window while the menu is open" $? "$(grep menu: "$HOME/app.log" | tail -3)"
+    "$bin/wayland_client" click $away 100
+    for _ in $(seq 20); do [ "$(grep -c "menu: closed" "$HOME/app.log")" -gt "$closed_before" ] && break; sleep 0.1; done
     # "Hide Pets" is the twelfth row: eleven commands and a separator above it.
     open_menu
     hid=1

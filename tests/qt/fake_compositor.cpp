@@ -28,8 +28,8 @@ class FakeCompositor::Impl {
 public:
     // One output global and the client's resources for it.
     struct OutputGlobal {
-        Impl* impl;
-        int index;
+        Impl* impl = nullptr;
+        int index = 0;
         int scale = 1;
         wl_global* global = nullptr;
         std::vector<wl_resource*> resources;
@@ -51,7 +51,10 @@ public:
         wl_display_init_shm(display_);
         wl_global_create(display_, &wl_compositor_interface, 4, this, bindCompositor);
         for (int i = 0; i < options.outputs; ++i) {
-            outputs_.push_back(std::make_unique<OutputGlobal>(OutputGlobal{this, i}));
+            auto output = std::make_unique<OutputGlobal>();
+            output->impl = this;
+            output->index = i;
+            outputs_.push_back(std::move(output));
             outputs_.back()->global = wl_global_create(display_, &wl_output_interface, 2, outputs_.back().get(), bindOutput);
         }
         wl_global_create(display_, &zwlr_layer_shell_v1_interface, 3, this, bindLayerShell);
