@@ -61,7 +61,9 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 # What the pets cost the machine (app + X server + compositor) under Xvfb against
-# oneko; BENCH_SECONDS per run, each figure the median of BENCH_RUNS rounds.
+# oneko, and on headless sway the layer-shell strip against the X11 strip through
+# XWayland; BENCH_SECONDS per run, each figure the median of BENCH_RUNS rounds.
+# BENCH_SETUPS picks set-ups (none.still none.sweep xcompmgr.still xcompmgr.sweep sway.still).
 # BENCH_BEFORE=<other build dir> measures that build's app in the same rounds.
 BENCH_SECONDS ?= 20
 BENCH_RUNS ?= 3

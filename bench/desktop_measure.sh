@@ -20,15 +20,27 @@
 # row next to the first build's, for a before/after from one run.
 # Figures only: nothing here passes or fails a build.
 #   bench/desktop_measure.sh [build dir] [seconds per run] [runs] [before build dir]
-# BENCH_SETUPS picks set-ups, e.g. "none.still xcompmgr.still" (default: all four).
+# On a headless sway (set-up "sway.still", XWayland running, pointer still) the
+# app runs with the layer-shell strip and with the X11 strip through XWayland in
+# the same rounds; total is process + sway + Xwayland (Xwayland counts in both:
+# the menus of the native strip's app go through it too), and each round's
+# native / XWayland ratio is printed under the table. As root, that session
+# runs as "nobody" (sway refuses root), as the desktop suites run it.
+# BENCH_SETUPS picks set-ups, e.g. "none.still sway.still" (default: all five).
 set -u
 build=${1:-build}
 seconds=${2:-20}
 rounds=${3:-3}
 before=${4:-}
-setupsWanted=${BENCH_SETUPS:-none.still none.sweep xcompmgr.still xcompmgr.sweep}
+setupsWanted=${BENCH_SETUPS:-none.still none.sweep xcompmgr.still xcompmgr.sweep sway.still}
+wanted() { case " $setupsWanted " in *" $1 "*) return 0 ;; esac; return 1; }
+xvfbWanted=false
+for key in none.still none.sweep xcompmgr.still xcompmgr.sweep; do wanted $key && xvfbWanted=true; done
 app=$build/pawlane
-for tool in Xvfb openbox xcompmgr xdotool /usr/games/oneko; do
+tools=(/usr/games/oneko)
+$xvfbWanted && tools+=(Xvfb openbox xcompmgr xdotool)
+wanted sway.still && tools+=(sway Xwayland setpriv)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh)" >&2; exit 1; }
 done
 [ -x "$app" ] || { echo "build $app first" >&2; exit 1; }
@@ -36,6 +48,7 @@ done
 [ "$rounds" -ge 1 ] 2>/dev/null || { echo "runs must be a number of at least 1" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pawlane-bench.XXXXXX)
+chmod 755 "$work"
 pids=()
 # oneko does not always leave on SIGTERM alone.
 stop() {
@@ -51,14 +64,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-xvfb=$!
-pids+=("$xvfb")
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+xvfb=""
+if $xvfbWanted; then
+    Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    pids+=("$xvfb")
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -1 "$work/display")"
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 1
+fi
 
 # CPU time of a process in nanoseconds, all its threads (the scheduler's own
 # count: clock ticks of 10 ms are too coarse for a process that uses 1 %); 0 for none.
@@ -92,6 +108,9 @@ prefs() {
     mkdir -p "$work/xdg/config/pawlane" "$work/xdg/runtime"
     chmod 700 "$work/xdg/runtime"
     echo "{$1}" >"$work/xdg/config/pawlane/preferences.json"
+    # The sway session's user writes its own files there.
+    [ -n "${swayWork:-}" ] && sway_own "$work/xdg"
+    return 0
 }
 export XDG_CONFIG_HOME=$work/xdg/config XDG_DATA_HOME=$work/xdg/data XDG_RUNTIME_DIR=$work/xdg/runtime
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -131,31 +150,38 @@ runNames=(oneko one rest ten sleepy)
 label() {
     case $1 in
     oneko) echo "oneko, 1 cat" ;;
+    one.wl) echo "pawlane, 1 pet, native strip" ;;
+    one.x11) echo "pawlane, 1 pet, XWayland strip" ;;
+    ten.wl) echo "pawlane, 10 pets, native strip" ;;
+    ten.x11) echo "pawlane, 10 pets, XWayland strip" ;;
     one) echo "pawlane, 1 pet" ;;
     rest) echo "pawlane, 1 pet resting" ;;
     ten) echo "pawlane, 10 pets" ;;
     sleepy) echo "pawlane, 10 Sleepy" ;;
     esac
 }
-# measureApp <key> <run> <pawlane binary>: the app with that run's preferences.
+# measureApp <key> <run> <pawlane binary> [command prefix...]: the app with that run's preferences.
 measureApp() {
-    case $2 in
+    local key=$1 run=$2 binary=$3
+    shift 3
+    case $run in
     one) prefs '"petCounts": {"shiba": 1}' ;;
     rest) prefs '"petCounts": {"shiba": 1}, "modeIdx": 2, "restIdx": 0' ;;
     ten) prefs "$ten" ;;
     sleepy) prefs "$ten, \"modeIdx\": 2" ;;
     esac
-    measure "$1" "$3"
+    measure "$key" "$@" "$binary"
 }
 
-# report <set-up key> <label> <background %>
+# report <set-up key> <label> <background %> <X server's name> <compositor's name> <runs...>
 report() {
-    local key=$1 label=$2 base=$3 run r f
+    local key=$1 label=$2 base=$3 xName=$4 cName=$5 run r f
+    shift 5
     printf -- "-- %s (median of %d rounds; min-max in brackets)\n" "$label" "$rounds"
-    printf "   %-32s %-20s %8s %8s %8s %8s %8s   %-22s %6s %6s\n" "" "total %" "process" "X" "compmgr" "wake/s" "peak MB" \
-        "total / oneko" "wake" "RSS"
+    printf "   %-32s %-20s %8s %8s %8s %8s %8s   %-22s %6s %6s\n" "" "total %" "process" "$xName" "$cName" "wake/s" \
+        "peak MB" "total / oneko" "wake" "RSS"
     local rows=(oneko)
-    for run in "${runNames[@]:1}"; do
+    for run in "${@:2}"; do
         rows+=("$run")
         [ -n "$before" ] && rows+=("b_$run")
     done
@@ -225,17 +251,89 @@ runs() {
     setups+=("$key")
 }
 
-echo "Each run: ${seconds} s after 5 s warm-up on $DISPLAY (1440x900, openbox); % of one core; $rounds rounds."
+# The sway set-up: one session for all its rounds, as its user. Its X server
+# is sway's Xwayland, its compositor sway itself.
+swayWork=""
+swayRuns=(one.wl one.x11 ten.wl ten.x11)
+swaySession() {
+    wanted sway.still || return 0
+    swayWork=$work/sway
+    mkdir -p "$swayWork"
+    source "$(dirname "$0")/../tests/desktop/headless_sway.sh"
+    sway_prepare "$swayWork" force 1
+    # Copies the session's user can run wherever the build trees are.
+    cp "$app" "$swayWork/bin/pawlane"
+    [ -n "$before" ] && cp "$before/pawlane" "$swayWork/bin/pawlane-before"
+    chmod 755 "$swayWork/bin/"*
+    cat >"$swayWork/inner.sh" <<'INNER'
+#!/usr/bin/env bash
+source "$(dirname "$0")/bin/headless_sway.sh"
+sway_start || exit $?
+echo "$WAYLAND_DISPLAY $DISPLAY $sway" >"$HOME/session"
+wait $sway
+INNER
+    chmod 755 "$swayWork/inner.sh"
+    sway_env "$swayWork"
+    "${sway_cmd[@]}" bash "$swayWork/inner.sh" >"$swayWork/inner.log" 2>&1 &
+    local inner=$!
+    for _ in $(seq 100); do [ -s "$swayWork/home/session" ] && break; kill -0 $inner 2>/dev/null || break; sleep 0.1; done
+    local wl xdisplay
+    read -r wl xdisplay compositor <"$swayWork/home/session" 2>/dev/null
+    [ -n "$compositor" ] && pids+=("$compositor")
+    # wlroots starts Xwayland through a double fork: it is found by its display.
+    xvfb=""
+    local p
+    for p in $(pgrep -x Xwayland); do
+        tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q -- " $xdisplay " && xvfb=$p
+    done
+    if [ -z "$xvfb" ]; then
+        echo "sway or its XWayland did not start:" >&2; cat "$swayWork/inner.log" >&2
+        swayWork=""
+        return 0
+    fi
+    # Both strips' apps: fresh preferences, no session bus, the session's displays.
+    local common=(WAYLAND_DISPLAY="$wl" DISPLAY="$xdisplay" XDG_CONFIG_HOME="$work/xdg/config"
+                  XDG_DATA_HOME="$work/xdg/data" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus")
+    sway_env "$swayWork" DISPLAY="$xdisplay"
+    local oneko=("${sway_cmd[@]}")
+    sway_env "$swayWork" "${common[@]}" PAWLANE_STRIP=wayland
+    local native=("${sway_cmd[@]}")
+    sway_env "$swayWork" "${common[@]}" PAWLANE_STRIP=x11
+    local x11=("${sway_cmd[@]}")
+    local key=sway.still r run bin
+    for ((r = 1; r <= rounds; r++)); do
+        measure "$key.oneko.r$r" "${oneko[@]}" /usr/games/oneko -time 33000
+        for run in "${swayRuns[@]}"; do
+            for bin in pawlane ${before:+pawlane-before}; do
+                local prefix=""
+                [ $bin = pawlane-before ] && prefix=b_
+                if [ "${run#*.}" = wl ]; then
+                    measureApp "$key.$prefix$run.r$r" "${run%.*}" "$swayWork/bin/$bin" "${native[@]}"
+                else
+                    measureApp "$key.$prefix$run.r$r" "${run%.*}" "$swayWork/bin/$bin" "${x11[@]}"
+                fi
+            done
+        done
+    done
+}
+
+echo "Each run: ${seconds} s after 5 s warm-up; % of one core; $rounds rounds."
+$xvfbWanted && echo "Xvfb set-ups on $DISPLAY (1440x900, openbox)."
+wanted sway.still && echo "sway set-up: headless sway 1.7 at 1440x900, its Xwayland started at once, as $([ "$(id -u)" = 0 ] && echo nobody || id -un)."
 [ -n "$before" ] && echo "Rows marked (before): $before/pawlane, in the same rounds as $app."
 echo "Load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 runs none still
 runs none sweep
-xcompmgr >/dev/null 2>&1 &
-compositor=$!
-pids+=("$compositor")
-sleep 1
+if $xvfbWanted; then
+    xcompmgr >/dev/null 2>&1 &
+    compositor=$!
+    pids+=("$compositor")
+    sleep 1
+fi
 runs xcompmgr still
 runs xcompmgr sweep
+compositor=""
+swaySession
 echo "Load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
@@ -246,8 +344,30 @@ for key in "${setups[@]}"; do
     xcompmgr.still) label="xcompmgr, pointer still" ;;
     xcompmgr.sweep) label="xcompmgr, pointer sweeping" ;;
     esac
-    report "$key" "$label" "$(cat "$work/$key.base")"
+    report "$key" "$label" "$(cat "$work/$key.base")" X compmgr "${runNames[@]}"
 done
+if [ -n "$swayWork" ]; then
+    report sway.still "headless sway with XWayland, pointer still" 0 Xwayland sway oneko "${swayRuns[@]}"
+    # Each round's native total over its XWayland total, per pack and build.
+    for prefix in "" ${before:+b_}; do
+        for pack in one ten; do
+            for ((r = 1; r <= rounds; r++)); do
+                echo "$(cat "$work/sway.still.${prefix}$pack.wl.r$r") $(cat "$work/sway.still.${prefix}$pack.x11.r$r")"
+            done | awk -v name="$(label $pack.wl | sed 's/, native strip//')${prefix:+ (before)}" \
+                -v file="$work/sway.${prefix}ratios" -v pack="$pack" '
+                function median(a, n,   i, j, t) {
+                    for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+                    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+                }
+                { n++; r[n] = $1 / ($7 > 0 ? $7 : 0.001); if (n == 1 || r[n] < lo) lo = r[n]; if (n == 1 || r[n] > hi) hi = r[n] }
+                END {
+                    m = median(r, n)
+                    printf "   native / XWayland strip, %-24s %5.2fx (%4.2f-%4.2f)\n", name ":", m, lo, hi
+                    printf "%s %.2f\n", pack, m >> file
+                }'
+        done
+    done
+fi
 echo
 
 # The goals, on the medians of the per-round ratios, over every set-up each names.
@@ -291,9 +411,19 @@ goals() {
             printf "10 pets peak RSS <= 30 MB: %s%s\n", held(g4), m4
         }'
 }
+# The native strip costs less than the X11 one through XWayland, both packs.
+# swayGoal [prefix]
+swayGoal() {
+    [ -n "$swayWork" ] || return 0
+    awk '$2 >= 1 { bad = bad sprintf(" %s pets %.2fx", $1 == "one" ? 1 : 10, $2) }
+        END { printf "native strip < XWayland strip (sway, 1 and 10 pets): %s%s\n", bad ? "MISSED" : "holds", bad }' \
+        "$work/sway.${1:-}ratios"
+}
 echo "Goals ($app):"
-goals ""
+[ ${#setups[@]} -gt 0 ] && goals ""
+swayGoal
 if [ -n "$before" ]; then
     echo "Goals (before: $before/pawlane):"
-    goals b_
+    [ ${#setups[@]} -gt 0 ] && goals b_
+    swayGoal b_
 fi

@@ -25,49 +25,20 @@ for tool in sway grim setpriv dbus-run-session; do
 done
 
 work=$(mktemp -d /tmp/pawlane-layer.XXXXXX)
-chmod 755 "$work"
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-user=nobody
-run=()
-[ "$(id -u)" = 0 ] && run=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
-mkdir -p "$work/runtime" "$work/home" "$work/config/sway" "$work/bin"
+source "$(dirname "$0")/headless_sway.sh"
+sway_prepare "$work" "$([ "$xwayland" = xwayland ] && echo force || echo disable)" "$scale"
 cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" || skip "no pawlane beside the tests"
-chmod 755 "$work/bin" "$work/bin/"*
-cat >"$work/config/sway/config" <<'SWAY'
-xwayland disable
-exec sh -c 'echo "$DISPLAY" > "$HOME/display"'
-output HEADLESS-1 resolution RESOLUTION scale SCALE bg #102030 solid_color
-default_border none
-gaps inner 0
-SWAY
-[ "$xwayland" = xwayland ] && sed -i "s/^xwayland disable/xwayland force/" "$work/config/sway/config"
-sed -i "s/RESOLUTION/$((1440 * scale))x$((900 * scale))/; s/SCALE/$scale/" "$work/config/sway/config"
-chmod 700 "$work/runtime"
-[ "$(id -u)" = 0 ] && chown -R "$user" "$work/runtime" "$work/home" "$work/config"
+chmod 755 "$work/bin/"*
 
 cat >"$work/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -u
 bin=$(dirname "$0")/bin
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$XDG_CONFIG_HOME/sway/config" \
-    >"$HOME/sway.log" 2>&1 &
-sway=$!
-for _ in $(seq 100); do
-    ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1 && break
-    kill -0 $sway 2>/dev/null || break
-    sleep 0.1
-done
-if ! kill -0 $sway 2>/dev/null; then
-    echo "sway did not start:"; tail -5 "$HOME/sway.log"; exit 77
-fi
-export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
+source "$bin/headless_sway.sh"
+sway_start || exit $?
 qpa=wayland
-if [ "$XWAYLAND" = xwayland ]; then
-    for _ in $(seq 100); do [ -s "$HOME/display" ] && break; sleep 0.1; done
-    export DISPLAY=$(cat "$HOME/display" 2>/dev/null)
-    [ -n "$DISPLAY" ] || { echo "XWayland did not start:"; tail -5 "$HOME/sway.log"; exit 77; }
-    qpa=xcb
-fi
+if [ "$XWAYLAND" = xwayland ]; then qpa=xcb; fi
 pids=()
 finish() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
@@ -317,10 +288,9 @@ fi
 exit $failed
 INNER
 chmod 755 "$work/inner.sh"
-echo "layer-shell strip tests on headless sway at scale $scale as $user"
-timeout 180 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    CI="${CI:-}" SCALE="$scale" XWAYLAND="$xwayland" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
-    "${run[@]}" dbus-run-session -- "$work/inner.sh"
+echo "layer-shell strip tests on headless sway at scale $scale as $sway_user"
+sway_env "$work" CI="${CI:-}" SCALE="$scale" XWAYLAND="$xwayland"
+timeout 180 "${sway_cmd[@]}" dbus-run-session -- "$work/inner.sh"
 status=$?
 [ $status = 77 ] && skip "sway did not start here (see above)"
 exit $status

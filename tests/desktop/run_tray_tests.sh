@@ -61,61 +61,30 @@ fi
 for tool in sway waybar dbus-run-session dbus-monitor setpriv; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
-user=nobody
-if [ "$(id -u)" = 0 ]; then
-    run=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
-else
-    run=()
-fi
-mkdir -p "$work/runtime" "$work/home" "$work/config/sway" "$work/config/waybar" "$work/bin"
+source "$(dirname "$0")/headless_sway.sh"
+sway_prepare "$work" force 1 "bar {" "    swaybar_command waybar" "}"
+mkdir -p "$work/config/waybar"
 # Copies the unprivileged user can run wherever the build tree is.
 cp "$tests" "$work/bin/test_desktop" && cp "$app" "$work/bin/pawlane" || skip "no pawlane beside the tests"
-chmod 755 "$work/bin" "$work/bin/"*
+chmod 755 "$work/bin/"*
 tests="$work/bin/test_desktop"
 cp "$(dirname "$0")/waybar-config.json" "$work/config/waybar/config"
-cat >"$work/config/sway/config" <<'SWAY'
-xwayland force
-output HEADLESS-1 resolution 1440x900
-exec sh -c 'echo "$DISPLAY" > "$HOME/display"'
-bar {
-    swaybar_command waybar
-}
-SWAY
-chmod 700 "$work/runtime"
-[ "$(id -u)" = 0 ] && chown -R "$user" "$work/runtime" "$work/home" "$work/config"
+sway_own "$work/config"
 cat >"$work/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 # Inside the private bus: sway, its XWayland, then the tests.
 set -u
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$XDG_CONFIG_HOME/sway/config" \
-    >"$HOME/sway.log" 2>&1 &
-sway=$!
-for _ in $(seq 100); do
-    ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1 && break
-    kill -0 $sway 2>/dev/null || break
-    sleep 0.1
-done
-if ! kill -0 $sway 2>/dev/null; then
-    echo "sway did not start:"; tail -5 "$HOME/sway.log"; exit 77
-fi
-export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
-export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* 2>/dev/null | head -1)
-# sway names its XWayland display in the environment of what it starts.
-for _ in $(seq 100); do [ -s "$HOME/display" ] && break; sleep 0.1; done
-export DISPLAY=$(cat "$HOME/display" 2>/dev/null)
-if [ -z "$DISPLAY" ]; then
-    echo "XWayland did not start:"; tail -5 "$HOME/sway.log"; kill $sway; exit 77
-fi
+source "$(dirname "$0")/bin/headless_sway.sh"
+sway_start || exit $?
 "$@"
 status=$?
 kill $sway 2>/dev/null
 exit $status
 INNER
 chmod 755 "$work/inner.sh"
-echo "tray tests (waybar) on headless sway as $user"
-timeout 300 env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
-    PAWLANE_TRAY_TESTS=waybar PAWLANE_APP="$work/bin/pawlane" CI="${CI:-}" PAWLANE_SHOTS="${PAWLANE_SHOTS:-}" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
-    "${run[@]}" dbus-run-session -- "$work/inner.sh" "$tests" --gtest_filter='TrayTest.TrayWaybar*' "$@"
+echo "tray tests (waybar) on headless sway as $sway_user"
+sway_env "$work" PAWLANE_TRAY_TESTS=waybar PAWLANE_APP="$work/bin/pawlane" CI="${CI:-}" PAWLANE_SHOTS="${PAWLANE_SHOTS:-}"
+timeout 300 "${sway_cmd[@]}" dbus-run-session -- "$work/inner.sh" "$tests" --gtest_filter='TrayTest.TrayWaybar*' "$@"
 status=$?
 [ $status = 77 ] && skip "sway or XWayland did not start here (see above)"
 exit $status
