@@ -64,11 +64,13 @@ look() {
     grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/band.ppm" 2>/dev/null &&
         "$bin/wayland_client" band "$HOME/band.ppm" 32 64 96 "$SCALE"
 }
+# A pet, not the whole band: the window below may not be drawn yet when it says ready.
+pet_shown() { [ "${1:-0}" -gt 100 ] && [ "${1:-0}" -lt 40000 ]; }
 stats=""
 for _ in $(seq 100); do
     stats=$(look)
     set -- $stats
-    [ "${2:-0}" -gt 100 ] && break
+    pet_shown "${2:-0}" && break
     sleep 0.1
 done
 set -- $stats
@@ -76,7 +78,7 @@ pixels=${2:-0} top=${4:-0} left=${6:-0} right=${8:-0}
 grep -q "layer-shell strip: PAWLANE_STRIP=wayland" "$HOME/app.log" &&
     grep -q "layer surface on output HEADLESS-1 at scale $SCALE" "$HOME/app.log"
 check "the trace says which strip runs, why, and where (scale $SCALE)" $? "$(head -5 "$HOME/app.log")"
-[ "$pixels" -gt 100 ]
+pet_shown "$pixels"
 check "pets drawn on the bottom edge ($pixels pixels in the band)" $? "nothing drawn: $(tail -5 "$HOME/app.log")"
 # Above the band nothing of ours: the strip stands on the bottom edge. The
 # compositor draws the pointer into the shot: it goes to the top edge, above what is read.
@@ -172,21 +174,49 @@ kill "${pids[2]}"
 
 # With XWayland, a right click on a pet opens Qt's status menu over the strip;
 # without it, the menu is the app's own popup on the strip (checked last: it
-# ends with the pets hidden).
-if [ "$XWAYLAND" = xwayland ]; then
-    # A running pet may have left the spot between the look and the click.
-    for _ in 1 2 3; do
-        set -- $(look)
-        top=${4:-0} left=${6:-0} right=${8:-0}
-        x=$(((left + right) / 2))
-        "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
-        sleep 0.5
-        grim -g "0,300 1440x$((band_top - 300))" -t ppm "$HOME/menu.ppm"
-        set -- $("$bin/wayland_client" band "$HOME/menu.ppm" 32 64 96 "$SCALE")
-        [ "${2:-0}" -gt 5000 ] && break
+# ends with the pets hidden). Aimed at the tallest thing drawn, once it stands
+# still: the middle of all that is drawn may lie between the pet and the ball it
+# fetched, where the click falls through to the window below, and a pet
+# fetching runs off before the press.
+# Leaves the last look in $seen: what stood still over 0.2 s, else what moved last.
+still() {
+    local was
+    for _ in $(seq 50); do
+        was=$(look | cut -d' ' -f4,10)
+        sleep 0.2
+        seen=$(look)
+        set -- $seen
+        [ "${2:-0}" -gt 100 ] && [ "$4 ${10}" = "$was" ] && return
     done
-    [ "${2:-0}" -gt 5000 ] && [ $((${6:-0} - 200)) -le $x ] && [ $((${8:-0} + 200)) -ge $x ]
-    check "a right click on a pet opens the menu by it" $? "${*:-no shot}, the pet at $x"
+}
+# Should the pet still run off, the window below has the click: only then is it
+# aimed again; a click the strip kept must open the menu.
+if [ "$XWAYLAND" = xwayland ]; then
+    opened=1 shot="every click missed the pet" x=0
+    for _ in 1 2 3; do
+        still
+        set -- $seen
+        [ "${2:-0}" -gt 100 ] || continue
+        top=$4 x=${10}
+        before=$(grep -c press "$HOME/window.log")
+        "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
+        sleep 0.2
+        if [ "$(grep -c press "$HOME/window.log")" -gt "$before" ]; then
+            echo "note: the pet ran off before the right click at $x: aimed again"
+            continue
+        fi
+        for _ in $(seq 30); do
+            grim -g "0,300 1440x$((band_top - 300))" -t ppm "$HOME/menu.ppm"
+            set -- $("$bin/wayland_client" band "$HOME/menu.ppm" 32 64 96 "$SCALE")
+            [ "${2:-0}" -gt 5000 ] && break
+            sleep 0.1
+        done
+        shot="${*:-no shot}"
+        [ "${2:-0}" -gt 5000 ] && [ $((${6:-0} - 200)) -le $x ] && [ $((${8:-0} + 200)) -ge $x ]
+        opened=$?
+        break
+    done
+    check "a right click on a pet opens the menu by it" $opened "$shot, the pet at $x"
 fi
 
 if [ "$XWAYLAND" != xwayland ]; then
@@ -195,9 +225,9 @@ if [ "$XWAYLAND" != xwayland ]; then
     open_menu() {
         local before _
         for _ in 1 2 3; do
-            set -- $(look)
-            top=${4:-0} left=${6:-0} right=${8:-0}
-            x=$(((left + right) / 2))
+            still
+            set -- $seen
+            top=${4:-0} x=${10:-0}
             before=$(popups)
             "$bin/wayland_client" click $x $((band_top + (top + 900 - band_top) / 2)) right
             for _ in $(seq 30); do
@@ -237,10 +267,11 @@ if [ "$XWAYLAND" != xwayland ]; then
     # where it was, so keys typed with the menu open leave it as it is.
     kept=1
     for _ in 1 2 3; do
-        set -- $(look)
-        top=${4:-0} left=${6:-0} right=${8:-0}
+        still
+        set -- $seen
+        top=${4:-0}
         popups_before=$(popups) closed_before=$(grep -c "menu: closed" "$HOME/app.log")
-        "$bin/wayland_client" menukeys $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2)) \
+        "$bin/wayland_client" menukeys ${10:-0} $((band_top + (top + 900 - band_top) / 2)) \
             down right esc esc
         sleep 0.5
         # The menu opened (one popup), no submenu came and the keys did not close it.

@@ -15,8 +15,9 @@
 //                                       presses there, moves in steps, releases
 //   wayland_client band <file.ppm> <r> <g> <b> [scale]
 //                                       prints "pixels <n> top <row> left <col>
-//                                       right <col>" for the pixels of another
-//                                       colour (rows and columns in points)
+//                                       right <col> at <col>" for the pixels of
+//                                       another colour (rows and columns in
+//                                       points; at: the middle of the tallest thing)
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -281,18 +282,34 @@ int band(const char* file, int r, int g, int b, int scale) {
     std::vector<unsigned char> px(size_t(w) * size_t(h) * 3);
     in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
     long n = 0;
-    int top = h, left = w, right = -1;
+    int top = h, left = w, right = -1, tallest = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const unsigned char* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 3];
             if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) <= 6) continue;
             ++n;
+            if (y < top) tallest = x;
             top = std::min(top, y);
             left = std::min(left, x);
             right = std::max(right, x);
         }
+    // "at": the middle of the tallest thing drawn (a pet, not the ball lying by
+    // it), the columns with something drawn on either side of the topmost pixel.
+    int from = tallest, to = tallest;
+    if (tallest >= 0) {
+        auto drawn = [&](int x) {
+            for (int y = 0; y < h; ++y) {
+                const unsigned char* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) > 6) return true;
+            }
+            return false;
+        };
+        while (from > 0 && drawn(from - 1)) --from;
+        while (to + 1 < w && drawn(to + 1)) ++to;
+    }
     // Rows and columns in points: grim shoots at the output's scale.
-    std::printf("pixels %ld top %d left %d right %d\n", n, top / scale, left / scale, right / scale);
+    std::printf("pixels %ld top %d left %d right %d at %d\n", n, top / scale, left / scale, right / scale,
+                (from + to) / 2 / scale);
     return 0;
 }
 
