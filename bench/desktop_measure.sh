@@ -112,6 +112,8 @@ prefs() {
     [ -n "${swayWork:-}" ] && sway_own "$work/xdg"
     return 0
 }
+# The Xvfb set-ups' apps stay on Xvfb, whatever session the bench runs from.
+unset WAYLAND_DISPLAY
 export XDG_CONFIG_HOME=$work/xdg/config XDG_DATA_HOME=$work/xdg/data XDG_RUNTIME_DIR=$work/xdg/runtime
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 

@@ -39,6 +39,8 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
 export DISPLAY=":$(head -1 "$work/display")"
+# The app under test stays on this X server, whatever session the tests run from.
+unset WAYLAND_DISPLAY
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)

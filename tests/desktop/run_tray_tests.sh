@@ -32,6 +32,8 @@ cleanup() {
 trap cleanup EXIT
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 export PAWLANE_TRAY_TESTS=$mode
+# The app under test stays on the private X server or sway, whatever session the tests run from.
+unset WAYLAND_DISPLAY
 
 if [ "$mode" = hosts ]; then
     for tool in Xvfb openbox xdotool dbus-run-session dbus-monitor xfce4-panel xfconf-query trayer; do

@@ -7,6 +7,9 @@
 # users of these desktops export it (WM_APP_QPA= runs it without). sway refuses to run as root: as root, the whole
 # sway session runs as the user "nobody". A compositor that is not installed or
 # does not start is SKIPPED loudly; under CI=true only a missing package fails.
+# These checks are the X11 strip's: where the compositor offers a layer shell
+# (kwin_wayland, sway), the app is told PAWLANE_STRIP=x11; mutter and weston
+# offer none and run the strip the app chooses itself.
 set -u
 tests=$1
 shift
@@ -33,14 +36,14 @@ for comp in "${compositors[@]}"; do
     work="$top/$comp"
     mkdir -p "$work/home/.config" "$work/runtime"
     chmod 700 "$work/runtime"
-    ws2="xdotool set_desktop 1"; ws1="xdotool set_desktop 0"; skip_points=""; as_user=()
+    ws2="xdotool set_desktop 1"; ws1="xdotool set_desktop 0"; skip_points=""; as_user=(); strip=""
     case $comp in
     mutter) need=mutter ;;
     kwin_wayland)
-        need=kwin_wayland
+        need=kwin_wayland; strip=x11
         printf '[Desktops]\nNumber=2\nRows=1\n' >"$work/home/.config/kwinrc" ;;
     sway)
-        need=sway; ws2="swaymsg -q workspace 2"; ws1="swaymsg -q workspace 1"
+        need=sway; strip=x11; ws2="swaymsg -q workspace 2"; ws1="swaymsg -q workspace 1"
         [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups) ;;
     # No workspaces; and headless weston gives XWayland no pointer, which
     # then crashes on the first synthetic pointer event.
@@ -56,6 +59,7 @@ for comp in "${compositors[@]}"; do
     cat >"$work/session.sh" <<EOF
 #!/usr/bin/env bash
 exec >"$work/test.log" 2>&1
+${strip:+export PAWLANE_STRIP=$strip}
 export WM_READ_WINDOW=1 WM_APP_QPA=${WM_APP_QPA-wayland} WM_NAME=$comp WM_WS2="$ws2" WM_WS1="$ws1" WM_SKIP_POINTS="$skip_points"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 echo "session on DISPLAY=\$DISPLAY WAYLAND_DISPLAY=\${WAYLAND_DISPLAY:-}"

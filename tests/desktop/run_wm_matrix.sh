@@ -34,6 +34,8 @@ stop_all() {
 }
 trap 'stop_all; [ -n "${KEEP:-}" ] || rm -rf "$top"' EXIT
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$top/no-system-bus"
+# The app under test stays on these X servers, whatever session the tests run from.
+unset WAYLAND_DISPLAY
 
 # What each manager needs: its command, the commands that switch to the second
 # workspace and back, and a panel to start after it.
