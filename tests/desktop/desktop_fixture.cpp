@@ -28,10 +28,18 @@ void DesktopTest::writePreferences(const std::string& members) {
 }
 
 std::map<std::string, std::string> DesktopTest::appEnv() const {
-    return {{"XDG_CONFIG_HOME", dir_ + "/config"}, {"XDG_DATA_HOME", dir_ + "/data"},
-            {"XDG_CACHE_HOME", dir_ + "/cache"},   {"XDG_RUNTIME_DIR", dir_ + "/runtime"},
-            {"TMPDIR", dir_ + "/tmp"},             {"HOME", dir_},
-            {"PAWLANE_TRACE", ""},                 {"QT_QPA_PLATFORM", "\x01unset"}};
+    std::map<std::string, std::string> env{
+        {"XDG_CONFIG_HOME", dir_ + "/config"}, {"XDG_DATA_HOME", dir_ + "/data"},
+        {"XDG_CACHE_HOME", dir_ + "/cache"},   {"XDG_RUNTIME_DIR", dir_ + "/runtime"},
+        {"TMPDIR", dir_ + "/tmp"},             {"HOME", dir_},
+        {"PAWLANE_TRACE", ""},                 {"QT_QPA_PLATFORM", "\x01unset"}};
+    // The session's compositor stays in reach from the app's own runtime folder,
+    // as it is for a user's app, so the strip is chosen on what it offers.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (wayland && *wayland && *wayland != '/' && runtime && *runtime)
+        env["WAYLAND_DISPLAY"] = std::string(runtime) + "/" + wayland;
+    return env;
 }
 
 std::unique_ptr<Child> DesktopTest::startApp(const std::vector<std::string>& args, const std::string& name,
