@@ -63,9 +63,10 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
         if (platform.isEmpty()) qputenv("QT_QPA_PLATFORM", "wayland");
     } else if (!platform.startsWith("xcb")) {
         if (!platform.isEmpty() && !qEnvironmentVariableIsEmpty("DISPLAY"))
-            stderrTrace().trace("QT_QPA_PLATFORM=" + platform.toStdString() +
-                                " ignored: the strip needs X11, so it runs on the X display " +
-                                qgetenv("DISPLAY").toStdString());
+            stderrTrace().trace("QT_QPA_PLATFORM=" + platform.toStdString() + " ignored: " +
+                                (layerStrip ? "the menus and windows beside the layer-shell strip run"
+                                            : "the strip needs X11, so it runs") +
+                                " on the X display " + qgetenv("DISPLAY").toStdString());
         if (platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
     }
     if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) {
