@@ -45,10 +45,12 @@ namespace pawlane {
 
 int runApplication(int argc, char** argv, const std::vector<std::string>& commandUrls, SocialLink* socialOverride,
                    bool showPets) {
-    // Wayland sessions run us through XWayland: the strip needs X11's window
-    // stacking, input shapes and global coordinates, which no Wayland protocol
-    // gives a plain client. Many users export QT_QPA_PLATFORM=wayland for their
-    // other programs: with an X display at hand, it is not for us.
+    // A Wayland session whose compositor offers a layer shell gets the strip as
+    // a layer surface; other sessions run us through XWayland: the X11 strip
+    // needs X11's window stacking, input shapes and global coordinates, which no
+    // other Wayland protocol gives a plain client. Many users export
+    // QT_QPA_PLATFORM=wayland for their other programs: with an X display at
+    // hand, our menus and windows stay on it too.
     const std::string stripOverride = qEnvironmentVariable("PAWLANE_STRIP").toStdString();
     const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     std::unique_ptr<wayland::Connection> compositor;

@@ -3,9 +3,10 @@
 namespace pawlane::wayland {
 namespace {
 
-// The layer-shell strip is not yet chosen by itself on a Wayland session:
-// compositors other than sway are untried.
-constexpr bool kChosenByItself = false;
+// A Wayland session whose compositor offers a layer shell gets the layer-shell
+// strip: the compositor stacks it under full-screen native windows, which the
+// X11 strip cannot see, and it costs the machine less than going through XWayland.
+constexpr bool kChosenByItself = true;
 
 }  // namespace
 

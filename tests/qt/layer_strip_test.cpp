@@ -33,10 +33,12 @@ TEST(StripChoiceTest, OverrideAndFallbacks) {
              // Asked for but not there: the X11 strip, saying why.
              Case{"wayland", true, false, StripKind::X11, "offers no layer shell"},
              Case{"wayland", false, false, StripKind::X11, "no Wayland compositor"},
-             // Not asked: the X11 strip for now, whatever the session offers.
-             Case{"", true, true, StripKind::X11, "the default"},
-             Case{"", false, false, StripKind::X11, "the default"},
-             Case{"Wayland ", true, true, StripKind::X11, "is neither x11 nor wayland"},
+             // Not asked: the layer shell where a Wayland session offers it.
+             Case{"", true, true, StripKind::Wayland, "the compositor offers a layer shell"},
+             Case{"", true, false, StripKind::X11, "the compositor offers no layer shell"},
+             Case{"", false, false, StripKind::X11, "no Wayland session"},
+             Case{"Wayland ", true, true, StripKind::Wayland, "is neither x11 nor wayland"},
+             Case{"Wayland ", false, false, StripKind::X11, "is neither x11 nor wayland"},
          }) {
         const StripChoice choice = chooseStrip(c.override, c.session, c.layerShell);
         EXPECT_EQ(choice.kind, c.kind) << c.override << " " << c.session << c.layerShell;
@@ -44,6 +46,8 @@ TEST(StripChoiceTest, OverrideAndFallbacks) {
     }
     EXPECT_FALSE(needsCompositor("x11", true));
     EXPECT_TRUE(needsCompositor("wayland", false));
+    EXPECT_TRUE(needsCompositor("", true));
+    EXPECT_FALSE(needsCompositor("", false));
 }
 
 TEST(PickOutputTest, ByNameThenPlaceThenFirst) {
