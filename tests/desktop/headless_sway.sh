@@ -30,7 +30,9 @@ sway_prepare() {
         echo "xwayland $xwayland"
         # sway names its XWayland display in the environment of what it starts.
         echo "exec sh -c 'echo \"\$DISPLAY\" > \"\$HOME/display\"'"
-        echo "output HEADLESS-1 resolution $((1440 * scale))x$((900 * scale)) scale $scale bg #102030 solid_color"
+        # The mode in pixels; the scale may be a fraction.
+        echo "output HEADLESS-1 resolution $(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1440 * s, 900 * s }')" \
+            "scale $scale bg #102030 solid_color"
         echo "default_border none"
         echo "gaps inner 0"
         for line in "$@"; do echo "$line"; done
