@@ -33,6 +33,8 @@ TEST_PACKAGES=(
   openbox xcompmgr tint2 xfwm4 xfce4-panel xfconf trayer
   kwin-x11 metacity mutter fluxbox icewm i3-wm awesome bspwm herbstluftwm
   sway weston kwin-wayland xwayland waybar grim
+  # KWin's fake-input protocol, for the synthetic pointer on KWin
+  plasma-wayland-protocols
   # headless GNOME Shell (and native Wayland windows in it) for the helper extension
   gnome-shell qt6-wayland
   # fuzzing, and the reference pet the desktop benchmark compares against

@@ -1,48 +1,75 @@
 #!/usr/bin/env bash
-# The layer-shell strip on a headless sway (no XWayland), run as an
+# The layer-shell strip on a headless compositor, sway or KWin, run as an
 # unprivileged user (sway refuses root): the strip stands on the bottom edge
 # with pets drawn, a click on a pet makes it jump and stays with the strip, a
 # click on the empty strip reaches the Wayland window below, a right click on
 # a pet opens the menu as the app's own popup.
-#   run_layer_strip_tests.sh <pawlane> <wayland_client> [scale] [xwayland]
-# Without sway or grim: a loud skip (exit 77), but a failure on CI.
+#   run_layer_strip_tests.sh sway|kwin <pawlane> <wayland_client> <kwin_shot> [scale] [xwayland]
+# The pointer is wlroots' virtual pointer on sway, KWin's fake input on KWin;
+# the screen is read back by grim on sway, by kwin_shot on KWin.
+# Without the compositor or its tools: a loud skip (exit 77), but a failure on CI.
 set -u
-app=$1
-client=$2
-scale=${3:-1}  # the output's scale: the layout stays 1440 x 900 points
-xwayland=${4:-}  # "xwayland": Qt's windows and menus go through XWayland
+compositor=$1
+app=$2
+client=$3
+shot=$4
+scale=${5:-1}  # the output's scale, fractions too: the layout stays 1440 x 900 points
+xwayland=${6:-}  # "xwayland": Qt's windows and menus go through XWayland
 
 skip() {
     if [ "${CI:-}" = true ]; then
-        echo "******** FAILED: layer-shell strip tests cannot run on CI: $* ********"
+        echo "******** FAILED: layer-shell strip tests ($compositor) cannot run on CI: $* ********"
         exit 1
     fi
-    echo "******** SKIPPED layer-shell strip tests: $* ********"
+    echo "******** SKIPPED layer-shell strip tests ($compositor): $* ********"
     exit 77
 }
-for tool in sway grim setpriv dbus-run-session; do
+case $compositor in
+    sway) tools=(sway grim) ;;
+    kwin) tools=(kwin_wayland dbus-send) ;;
+    *) echo "usage: $0 sway|kwin <pawlane> <wayland_client> <kwin_shot> [scale] [xwayland]"; exit 2 ;;
+esac
+for tool in "${tools[@]}" setpriv dbus-run-session; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
+if [ "$compositor" = kwin ]; then
+    "$client" has-fake-input ||
+        skip "the test client was built without KWin's fake input (plasma-wayland-protocols, scripts/install-deps.sh)"
+fi
 
 work=$(mktemp -d /tmp/pawlane-layer.XXXXXX)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 source "$(dirname "$0")/headless_sway.sh"
-sway_prepare "$work" "$([ "$xwayland" = xwayland ] && echo force || echo disable)" "$scale"
-cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" || skip "no pawlane beside the tests"
+source "$(dirname "$0")/headless_kwin.sh"
+case $compositor in
+    sway) sway_prepare "$work" "$([ "$xwayland" = xwayland ] && echo force || echo disable)" "$scale" ;;
+    kwin) kwin_prepare "$work" || skip "kwin_wayland cannot be copied" ;;
+esac
+cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" && cp "$shot" "$work/bin/kwin_shot" ||
+    skip "no pawlane beside the tests"
 chmod 755 "$work/bin/"*
 
 cat >"$work/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -u
 bin=$(dirname "$0")/bin
-source "$bin/headless_sway.sh"
-sway_start || exit $?
+case $COMPOSITOR in
+    sway) source "$bin/headless_sway.sh"; sway_start || exit $?; compositor=$sway output=HEADLESS-1 ;;
+    kwin) source "$bin/headless_kwin.sh"; kwin_start "$SCALE" "$XWAYLAND" || exit $?; compositor=$kwin output=Virtual-0 ;;
+esac
 qpa=wayland
 if [ "$XWAYLAND" = xwayland ]; then qpa=xcb; fi
+# A rectangle of the screen in points, as a PPM at the output's resolution.
+shoot() {  # <x>,<y> <w>x<h> <file>
+    case $COMPOSITOR in
+        sway) grim -g "$1 $2" -t ppm "$3" 2>/dev/null ;;
+        kwin) "$bin/kwin_shot" "$1" "$2" "$3" ;;
+    esac
+}
 pids=()
 finish() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    kill $sway 2>/dev/null
+    kill $compositor 2>/dev/null
     wait 2>/dev/null
 }
 trap finish EXIT
@@ -61,7 +88,7 @@ pids+=($!)
 # The bottom band of the screen, where the strip stands, against the window's colour.
 band_top=780
 look() {
-    grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/band.ppm" 2>/dev/null &&
+    shoot 0,$band_top 1440x$((900 - band_top)) "$HOME/band.ppm" &&
         "$bin/wayland_client" band "$HOME/band.ppm" 32 64 96 "$SCALE"
 }
 # A pet, not the whole band: the window below may not be drawn yet when it says ready.
@@ -74,16 +101,25 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 set -- $stats
-pixels=${2:-0} top=${4:-0} left=${6:-0} right=${8:-0}
+pixels=${2:-0} top=${4:-0} left=${6:-0} right=${8:-0} edges=${12:-0} sharp=${14:-0}
+# The scale: the output's own, or a fraction the compositor prefers.
 grep -q "layer-shell strip: PAWLANE_STRIP=wayland" "$HOME/app.log" &&
-    grep -q "layer surface on output HEADLESS-1 at scale $SCALE" "$HOME/app.log"
+    grep -q "layer surface on output $output at scale" "$HOME/app.log" &&
+    grep -Eq "(layer surface on output $output at|prefers) scale $SCALE( |$)" "$HOME/app.log"
 check "the trace says which strip runs, why, and where (scale $SCALE)" $? "$(head -5 "$HOME/app.log")"
 pet_shown "$pixels"
 check "pets drawn on the bottom edge ($pixels pixels in the band)" $? "nothing drawn: $(tail -5 "$HOME/app.log")"
-# Above the band nothing of ours: the strip stands on the bottom edge. The
-# compositor draws the pointer into the shot: it goes to the top edge, above what is read.
-"$bin/wayland_client" click 0 0 left 0
-grim -g "0,40 1440x$((band_top - 40))" -t ppm "$HOME/above.ppm"
+# Above scale 1 the pets are drawn at the output's resolution: their edges
+# are as sharp as the sprites' pixels, not blended by a compositor scaling up.
+if awk -v s="$SCALE" 'BEGIN { exit !(s > 1) }'; then
+    [ "$edges" -gt 0 ] && [ $((sharp * 10)) -ge $((edges * 9)) ]
+    check "the pets are crisp at scale $SCALE" $? "$sharp of $edges edges sharp"
+fi
+# Above the band nothing of ours: the strip stands on the bottom edge. sway
+# draws the pointer into the shot: it goes to the top edge, above what is read
+# (and off KWin's corners, which it watches).
+"$bin/wayland_client" click 720 0 left 0
+shoot 0,40 1440x$((band_top - 40)) "$HOME/above.ppm"
 set -- $("$bin/wayland_client" band "$HOME/above.ppm" 32 64 96)
 [ "${2:-1}" = 0 ]
 check "nothing drawn above the strip" $? "${2:-?} pixels above the band"
@@ -98,6 +134,8 @@ after=$(grep -c press "$HOME/window.log")
 check "a click on the empty strip reaches the window below" $? "the window saw no press at $x,895"
 
 # A pet: the click stays with the strip and the pet jumps (its top rises).
+# A running pet may have left the spot between the look and the click: that
+# click rightly goes to the window, and only the one that made a pet jump counts.
 jumped=1 reached=0
 for attempt in 1 2 3; do
     set -- $(look)
@@ -111,6 +149,7 @@ for attempt in 1 2 3; do
         [ "${4:-999}" -lt "$best" ] && best=$4
         sleep 0.05
     done
+    reached=0
     [ "$(grep -c press "$HOME/window.log")" -gt "$before" ] && reached=1
     if [ $((top - best)) -ge 4 ]; then jumped=0; break; fi
 done
@@ -146,7 +185,7 @@ for attempt in 1 2 3; do
     "$bin/wayland_client" click $(((left + right) / 2)) $((band_top + (top + 900 - band_top) / 2)) left 2
     widest=$width
     for _ in $(seq 15); do
-        grim -g "0,300 1440x600" -t ppm "$HOME/tall.ppm"
+        shoot 0,300 1440x600 "$HOME/tall.ppm"
         set -- $("$bin/wayland_client" band "$HOME/tall.ppm" 32 64 96 "$SCALE")
         [ $((${8:-0} - ${6:-0})) -gt $widest ] && widest=$((${8:-0} - ${6:-0}))
         sleep 0.05
@@ -157,12 +196,15 @@ for attempt in 1 2 3; do
 done
 check "a double click on a pet throws the ball" $thrown "$spread"
 
-# A full-screen window covers the strip, and takes every click.
-"$bin/wayland_client" window 96 32 64 fullscreen >"$HOME/fullscreen.log" 2>&1 &
+# A full-screen window covers the strip, and takes every click; out of full
+# screen, it leaves the pets above it again.
+mkfifo "$HOME/fullscreen.in"
+"$bin/wayland_client" window 96 32 64 fullscreen <"$HOME/fullscreen.in" >"$HOME/fullscreen.log" 2>&1 &
 pids+=($!)
+exec 3>"$HOME/fullscreen.in"
 for _ in $(seq 50); do grep -q ready "$HOME/fullscreen.log" && break; sleep 0.1; done
 sleep 0.3
-grim -g "0,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/covered.ppm"
+shoot 0,$band_top 1440x$((900 - band_top)) "$HOME/covered.ppm"
 set -- $("$bin/wayland_client" band "$HOME/covered.ppm" 96 32 64 "$SCALE")
 [ "${2:-1}" = 0 ]
 check "a full-screen window covers the strip" $? "${2:-?} pixels of ours over it"
@@ -170,7 +212,26 @@ check "a full-screen window covers the strip" $? "${2:-?} pixels of ours over it
 sleep 0.3
 grep -q press "$HOME/fullscreen.log"
 check "the full-screen window takes a click on the strip's place" $? "it saw no press"
+echo normal >&3
+pixels=0
+for _ in $(seq 50); do
+    grep -q "done normal" "$HOME/fullscreen.log" &&
+        shoot 0,$band_top 1440x$((900 - band_top)) "$HOME/uncovered.ppm" &&
+        set -- $("$bin/wayland_client" band "$HOME/uncovered.ppm" 96 32 64 "$SCALE") &&
+        pixels=${2:-0}
+    [ "$pixels" -gt 100 ] && break
+    sleep 0.1
+done
+[ "$pixels" -gt 100 ]
+check "the pets come back when the window leaves full screen" $? "$pixels pixels of ours over it"
+exec 3>&-
 kill "${pids[2]}"
+
+# After all that running, jumping and dragging, nothing is left behind where
+# a pet was: every part of the strip it left was repainted.
+set -- $(look)
+[ "${2:-0}" -gt 100 ] && [ "${16:-1}" = 0 ]
+check "the pets leave nothing behind" $? "${16:-?} lone pixel columns in the band: ${*:-no shot}"
 
 # With XWayland, a right click on a pet opens Qt's status menu over the strip;
 # without it, the menu is the app's own popup on the strip (checked last: it
@@ -206,7 +267,7 @@ if [ "$XWAYLAND" = xwayland ]; then
             continue
         fi
         for _ in $(seq 30); do
-            grim -g "0,300 1440x$((band_top - 300))" -t ppm "$HOME/menu.ppm"
+            shoot 0,300 1440x$((band_top - 300)) "$HOME/menu.ppm"
             set -- $("$bin/wayland_client" band "$HOME/menu.ppm" 32 64 96 "$SCALE")
             [ "${2:-0}" -gt 5000 ] && break
             sleep 0.1
@@ -246,13 +307,15 @@ if [ "$XWAYLAND" != xwayland ]; then
         rows=($(echo "$conf" | sed -E 's/.*rows at//'))
     }
     drawn() {  # <shot> the pixels of the menu's rectangle above the strip that are not the window below
-        grim -g "$mx,$my ${mw}x$((900 - strip_high - my))" -t ppm "$HOME/$1.ppm" &&
+        shoot $mx,$my ${mw}x$((900 - strip_high - my)) "$HOME/$1.ppm" &&
             set -- $("$bin/wayland_client" band "$HOME/$1.ppm" 32 64 96 "$SCALE") && echo "${2:-0}"
     }
     open_menu
     check "a right click on a pet opens the menu as a popup of the strip" $? "$(grep menu: "$HOME/app.log" | tail -3)"
     shown=$(drawn menu-open)
-    [ $my -lt $((900 - strip_high)) ] && [ "${shown:-0}" -gt $((mw * (900 - strip_high - my) * SCALE * SCALE / 2)) ] &&
+    # At least half its rectangle, in the output's pixels.
+    half=$(awk -v a=$((mw * (900 - strip_high - my))) -v s="$SCALE" 'BEGIN { printf "%d", a * s * s / 2 }')
+    [ $my -lt $((900 - strip_high)) ] && [ "${shown:-0}" -gt "$half" ] &&
         [ $((mx - 300)) -le $x ] && [ $((mx + mw + 300)) -ge $x ]
     check "the menu is drawn above the strip by the pet" $? "$shown pixels in ${mw}x$mh at $mx,$my, the pet at $x"
     # A click elsewhere dismisses it.
@@ -263,24 +326,34 @@ if [ "$XWAYLAND" != xwayland ]; then
     shown=$(drawn menu-closed)
     grep -q "menu: dismissed" "$HOME/app.log" && [ "${shown:-1}" = 0 ]
     check "a click elsewhere closes the menu" $? "$shown pixels left at $mx,$my"
-    # The strip never asks for the keyboard, menu or not: sway keeps the focus
-    # where it was, so keys typed with the menu open leave it as it is.
+    # The strip never asks for the keyboard, menu or not. sway keeps the focus
+    # where it was, so keys typed with the menu open leave it as it is; KWin
+    # gives it to the grabbing popup, so they walk the menu: down and right
+    # open a submenu, escape closes both.
     kept=1
+    # Aimed like open_menu: a running pet is gone by the time the keyboard is set up.
     for _ in 1 2 3; do
         still
         set -- $seen
-        top=${4:-0}
+        top=${4:-0} x=${10:-0}
         popups_before=$(popups) closed_before=$(grep -c "menu: closed" "$HOME/app.log")
-        "$bin/wayland_client" menukeys ${10:-0} $((band_top + (top + 900 - band_top) / 2)) \
-            down right esc esc
+        "$bin/wayland_client" menukeys $x $((band_top + (top + 900 - band_top) / 2)) down right esc esc
         sleep 0.5
-        # The menu opened (one popup), no submenu came and the keys did not close it.
-        [ "$(popups)" = $((popups_before + 1)) ] || continue
-        [ "$(grep -c "menu: closed" "$HOME/app.log")" = "$closed_before" ] && kept=0
+        [ "$(popups)" -gt "$popups_before" ] || continue  # the click missed the pet
+        closed=$(grep -c "menu: closed" "$HOME/app.log")
+        if [ "$COMPOSITOR" = kwin ]; then
+            [ "$(popups)" = $((popups_before + 2)) ] && [ "$closed" -gt "$closed_before" ] && kept=0
+        else
+            # The menu opened (one popup), no submenu came and the keys did not close it.
+            [ "$(popups)" = $((popups_before + 1)) ] && [ "$closed" = "$closed_before" ] && kept=0
+        fi
         break
     done
-    [ $kept = 0 ]
-    check "the keys stay with the user's window while the menu is open" $? "$(grep menu: "$HOME/app.log" | tail -3)"
+    if [ "$COMPOSITOR" = kwin ]; then
+        check "the keys walk the menu that has the keyboard" $kept "$(grep menu: "$HOME/app.log" | tail -3)"
+    else
+        check "the keys stay with the user's window while the menu is open" $kept "$(grep menu: "$HOME/app.log" | tail -3)"
+    fi
     "$bin/wayland_client" click $away 100
     for _ in $(seq 20); do [ "$(grep -c "menu: closed" "$HOME/app.log")" -gt "$closed_before" ] && break; sleep 0.1; done
     # "Hide Pets" is the twelfth row: eleven commands and a separator above it.
@@ -288,7 +361,7 @@ if [ "$XWAYLAND" != xwayland ]; then
     hid=1
     if [ ${#rows[@]} -gt 11 ]; then
         "$bin/wayland_client" click $((mx + mw / 2)) $((my + ${rows[11]} + 8))
-        "$bin/wayland_client" click 0 0 left 0  # the pointer out of the shots
+        "$bin/wayland_client" click 720 0 left 0  # the pointer out of the shots
         for _ in $(seq 30); do
             set -- $(look)
             [ "${2:-1}" = 0 ] && { hid=0; break; }
@@ -304,7 +377,7 @@ check "the app still runs" $? "$(tail -5 "$HOME/app.log")"
 # The compositor goes away: the app ends within a few seconds with status 1
 # and one line, as when the X server goes.
 lines=$(wc -l <"$HOME/app.log")
-kill $sway
+kill $compositor
 for _ in $(seq 50); do kill -0 "${pids[1]}" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "${pids[1]}" 2>/dev/null; then
     check "the app ends when the compositor goes" 1 "still running 5 s after"
@@ -319,9 +392,9 @@ fi
 exit $failed
 INNER
 chmod 755 "$work/inner.sh"
-echo "layer-shell strip tests on headless sway at scale $scale as $sway_user"
-sway_env "$work" CI="${CI:-}" SCALE="$scale" XWAYLAND="$xwayland"
+echo "layer-shell strip tests on headless $compositor at scale $scale${xwayland:+ with XWayland} as $sway_user"
+sway_env "$work" CI="${CI:-}" COMPOSITOR="$compositor" SCALE="$scale" XWAYLAND="$xwayland"
 timeout 180 "${sway_cmd[@]}" dbus-run-session -- "$work/inner.sh"
 status=$?
-[ $status = 77 ] && skip "sway did not start here (see above)"
+[ $status = 77 ] && skip "$compositor did not start here (see above)"
 exit $status
