@@ -263,7 +263,11 @@ void LayerStrip::present() {
     wl_surface_set_buffer_scale(surface_, viewport_ ? 1 : int(dpr_));
     wl_surface_attach(surface_, b->buffer(), 0, 0);
     b->setBusy();
-    const QRegion damaged = (firstFrame_ ? QRegion(to.rect()) : pending_) & to.rect();
+    // Through a viewport KWin 5.27 updates partly damaged buffers wrongly
+    // (columns of old pixels stay where a pet ran): there, each frame is
+    // damaged whole, which costs an upload of the strip but is right everywhere.
+    const bool whole = firstFrame_ || viewport_;
+    const QRegion damaged = (whole ? QRegion(to.rect()) : pending_) & to.rect();
     for (const QRect& r : damaged) wl_surface_damage_buffer(surface_, r.x(), r.y(), r.width(), r.height());
     pending_ = QRegion();
     firstFrame_ = false;
