@@ -9,6 +9,7 @@
 #include "behaviour/world.h"
 #include "support/counting_new.h"
 #include "support/fake_desktop.h"
+#include "support/largest_pack.h"
 #include "support/manual_clock.h"
 #include "support/manual_main_queue.h"
 #include "support/memory_preferences_store.h"
@@ -41,19 +42,7 @@ struct Scene {
     World world{{settings, clock, random, queue, desktop, desktop, log, trace, social}};
 
     Scene() {
-        store.setDictionary(keys::petCounts, {{"shiba", 2}, {"corgi", 1}, {"husky", 1}, {"cat", 2},
-                                              {"fox", 1}, {"rabbit", 1}, {"penguin", 1}, {"chicken", 1}});
-        std::vector<FriendPetEntry> friends;
-        for (int i = 0; i < 10; ++i) {
-            FriendPetEntry e;
-            e.petName = "Visitor" + std::to_string(i);
-            e.ownerName = "Friend" + std::to_string(i);
-            e.ownerId = "00000000-0000-0000-0000-00000000000" + std::to_string(i);
-            e.def.shape = i % 2 ? "cat" : "dog";
-            e.def.name = e.petName;
-            friends.push_back(e);
-        }
-        settings.setFriendPets(friends);
+        fillLargestPack(store, settings);
         desktop.pointInStrip(700, 200);  // above the strip: nothing hovered
         world.rebuildPets();
     }

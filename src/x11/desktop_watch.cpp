@@ -171,10 +171,11 @@ void DesktopWatch::drainSoon() {
 void DesktopWatch::forgetMonitors() { s_->monitorsKnown = false; }
 
 std::optional<QRect> DesktopWatch::primaryMonitor() {
-    const auto later = qScopeGuard([this] { drainSoon(); });
     xcb_connection_t* c = s_->c;
     if (!c) return std::nullopt;
+    // Asked on every conversion of a point, many a tick: the kept answer costs nothing.
     if (s_->monitorsKnown) return s_->primaryMonitor;
+    const auto later = qScopeGuard([this] { drainSoon(); });
     s_->monitorsKnown = true;
     s_->primaryMonitor.reset();
     if (s_->randrEvents < 0) return std::nullopt;
