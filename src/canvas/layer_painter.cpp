@@ -255,11 +255,13 @@ const SpriteCache::Sprite& SpriteCache::get(const Image& source, QSize size, boo
     if (entries_.size() >= kMaxEntries) entries_.clear();
     // Copied once more: the scaling paints, and an image keeps the painter's
     // engine (a few kilobytes) for as long as it lives.
-    QImage ready = borrow(source)
-                       .scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                       .mirrored(mirrored, false)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                       .copy();
+    const QImage scaled = borrow(source).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
+    const QImage facing = scaled.flipped(mirrored ? Qt::Horizontal : Qt::Orientations{});
+#else
+    const QImage facing = scaled.mirrored(mirrored, false);
+#endif
+    QImage ready = facing.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy();
     bool opaqueOrClear = true;
     for (int y = 0; y < ready.height() && opaqueOrClear; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(ready.constScanLine(y));

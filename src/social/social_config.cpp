@@ -35,7 +35,11 @@ std::optional<SocialConfig> fromPlistFile(const std::filesystem::path& file) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (bytes.empty() || bytes.size() > 1024 * 1024) return std::nullopt;
     plist_t raw = nullptr;
+#if PAWLANE_PLIST_FROM_MEMORY_HAS_FORMAT
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw, nullptr);
+#else
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
+#endif
     PlistPtr root(raw);
     if (!raw || plist_get_node_type(raw) != PLIST_DICT) return std::nullopt;
     auto url = stringValue(raw, "SUPABASE_URL");

@@ -350,8 +350,16 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
         .axis_source = [](void*, wl_pointer*, uint32_t) {},
         .axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {},
         .axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {},
+// The listener grows with libwayland: every member the headers declare is
+// named, so no release builds with one left out.
 #ifdef WL_POINTER_AXIS_VALUE120_SINCE_VERSION
         .axis_value120 = [](void*, wl_pointer*, uint32_t, int32_t) {},
+#endif
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+        .axis_relative_direction = [](void*, wl_pointer*, uint32_t, uint32_t) {},
+#endif
+#ifdef WL_POINTER_WARP_SINCE_VERSION
+        .warp = [](void*, wl_pointer*, wl_fixed_t, wl_fixed_t) {},
 #endif
     };
     wl_pointer_add_listener(pointer, &listener, this);

@@ -343,23 +343,26 @@ int window(wl_display* d, Globals& g, uint32_t colour, bool fullscreen) {
     const auto device = Pointer::open(g);
     wl_display_roundtrip(d);
     wl_pointer* pointer = wl_seat_get_pointer(g.seat);
-    static const wl_pointer_listener pListener = {
-        [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+    // Filled by name: the listener gains members as libwayland grows.
+    static const wl_pointer_listener pListener = [] {
+        wl_pointer_listener l{};
+        l.enter = [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
             w.x = wl_fixed_to_double(x);
             w.y = wl_fixed_to_double(y);
-        },
-        [](void*, wl_pointer*, uint32_t, wl_surface*) {},
-        [](void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+        };
+        l.leave = [](void*, wl_pointer*, uint32_t, wl_surface*) {};
+        l.motion = [](void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
             w.x = wl_fixed_to_double(x);
             w.y = wl_fixed_to_double(y);
-        },
-        [](void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+        };
+        l.button = [](void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
             if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
             std::printf("press %d %d\n", int(w.x), int(w.y));
             std::fflush(stdout);
-        },
-        [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
-        nullptr, nullptr, nullptr, nullptr, nullptr};  // later events: not at version 1
+        };
+        l.axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {};
+        return l;  // later events: not at version 1
+    }();
     wl_pointer_add_listener(pointer, &pListener, nullptr);
     wl_surface_commit(w.surface);
     // Lines on stdin change the state: "full" or "normal" (maximized).
