@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps deps-run deps-deb configure app build run test test-wayland deb bench bench-desktop fuzz backend mutate clean
+.PHONY: all deps deps-run deps-deb configure app build run test test-wayland test-debian13 test-unstable deb bench bench-desktop fuzz backend mutate clean
 
 all: build
 
@@ -49,6 +49,16 @@ test: build
 # XWayland, with the table of checks (also run by `make test`).
 test-wayland: build
 	tests/desktop/run_wayland_matrix.sh $(BUILD)/tests/desktop/test_wm_matrix
+
+# The same tests on Debian 13 and on Debian unstable, each in a minimal chroot of
+# that release made once by debootstrap and kept under /var/cache/pawlane/lanes
+# (scripts/release-lane.sh; needs root); then that release's package installed
+# into a clean chroot of it. LANE_TESTS=<ctest regex> runs only those tests.
+LANE_TESTS ?=
+test-debian13:
+	scripts/release-lane.sh debian13 test $(LANE_TESTS)
+test-unstable:
+	scripts/release-lane.sh unstable test $(LANE_TESTS)
 
 # The Debian package (build/pawlane_<version>_<arch>.deb): the app and what the
 # package puts beside it, built as `app` builds (the tests are not needed).

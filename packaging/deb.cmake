@@ -19,13 +19,25 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PAWLANE_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcurl is opened at the first request, not linked, so dpkg-shlibdeps does not
 # see it; what it finds is appended to this. 7.85 brought CURLOPT_PROTOCOLS_STR.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
+# Its package is named as this release names it (libcurl4t64 since Debian 13).
+set(PAWLANE_CURL_PACKAGE libcurl4)
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY)
+  execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${Status}" libcurl4t64
+    OUTPUT_VARIABLE curl_t64 ERROR_QUIET)
+  if(curl_t64 MATCHES "install ok installed")
+    set(PAWLANE_CURL_PACKAGE libcurl4t64)
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${PAWLANE_CURL_PACKAGE} (>= 7.85.0)")
 # The pets' emotes and the menu's species rows are colour emoji: without the
 # font every row starts with an empty box. The menu lives in the panel's status
 # area; GNOME needs an extension for one, but a right-click on any pet opens the
 # same menu, so it is only suggested (as a Recommends it would pull GNOME Shell
 # onto every other desktop).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-color-emoji)
+# Qt's Wayland platform plugin opens the app's windows on a Wayland session
+# without XWayland (the xcb one ships in libqt6gui6 itself).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS gnome-shell-extension-appindicator)
 # The synopsis line comes from the summary above.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[A small pack of pixel-art pets lives on a transparent, click-through strip

@@ -13,6 +13,8 @@ set -euo pipefail
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  # Qt's Wayland platform plugin: the app's windows where no XWayland runs
+  qt6-wayland
   nlohmann-json3-dev libcurl4-openssl-dev libplist-dev libicu-dev
   libxcb1-dev libxcb-randr0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-xinput-dev
   fonts-dejavu-core fonts-noto-color-emoji
@@ -36,12 +38,21 @@ TEST_PACKAGES=(
   # KWin's fake-input protocol, for the synthetic pointer on KWin
   plasma-wayland-protocols
   # headless GNOME Shell (and native Wayland windows in it) for the helper extension
-  gnome-shell qt6-wayland
-  # fuzzing, and the reference pet the desktop benchmark compares against
-  clang libclang-rt-14-dev oneko
-  # checking the Debian package
-  lintian desktop-file-utils appstream
+  gnome-shell
+  # fuzzing (the runtime of the release's default clang), and the reference pet
+  # the desktop benchmark compares against
+  clang libclang-rt-dev oneko
+  # checking the Debian package, and installing it into a clean chroot
+  lintian desktop-file-utils appstream debootstrap
 )
+
+# Only where the release has them: compositors newer than Debian 12. Each desktop
+# suite that needs one is added to CTest only where it is installed.
+OPTIONAL_TEST_PACKAGES=(labwc)
+
+# The lists name programs and -dev packages only, never a runtime library, so the
+# 64-bit time_t renames of Debian 13 (libfoo6 -> libfoo6t64) do not reach them;
+# the same names install on Debian 12, 13 and unstable.
 
 # Node for the client compatibility suite: Debian's own unless a node (with its
 # npm, as NodeSource ships it) is already there; Debian's npm would conflict with it.
@@ -51,11 +62,13 @@ command -v npm >/dev/null || TEST_PACKAGES+=(npm)
 usage() { echo "usage: $0 [--list] run|deb|test" >&2; exit 2; }
 
 list_only=""
+optional=()
 if [ "${1:-}" = "--list" ]; then list_only=yes; shift; fi
 case "${1:-}" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
   deb) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}") ;;
-  test) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+        optional=("${OPTIONAL_TEST_PACKAGES[@]}") ;;
   *) usage ;;
 esac
 [ $# -eq 1 ] || usage
@@ -65,20 +78,33 @@ if [ -n "$list_only" ]; then
   exit 0
 fi
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == *"install ok installed"* ]] || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+installed() {
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)
+  [[ "$status" == *"install ok installed"* ]]
+}
+# Optional packages this release's package lists know and that are not installed.
+wanted_optional() {
+  local p
+  for p in "${optional[@]}"; do
+    installed "$p" || ! apt-cache show --no-all-versions "$p" >/dev/null 2>&1 || echo "$p"
+  done
+}
 
-echo "Installing missing packages: ${missing[*]}"
+missing=()
+for p in "${PACKAGES[@]}"; do installed "$p" || missing+=("$p"); done
+mapfile -t extra < <(wanted_optional)
+[ ${#missing[@]} -eq 0 ] && [ ${#extra[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]} ${extra[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null; then sudo="sudo"; else
-    echo "Please install as root: apt-get install --no-install-recommends ${missing[*]}" >&2; exit 1
+    echo "Please install as root: apt-get install --no-install-recommends ${missing[*]} ${extra[*]}" >&2; exit 1
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Fresh lists may know an optional package the old ones did not.
+mapfile -t extra < <(wanted_optional)
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" "${extra[@]}"

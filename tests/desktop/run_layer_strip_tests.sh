@@ -356,6 +356,21 @@ if [ "$XWAYLAND" != xwayland ]; then
     fi
     "$bin/wayland_client" click $away 100
     for _ in $(seq 20); do [ "$(grep -c "menu: closed" "$HOME/app.log")" -gt "$closed_before" ] && break; sleep 0.1; done
+    # Without XWayland the app's windows are native Wayland ones (Qt's Wayland
+    # plugin): "Design My Pet…", the third row, opens one.
+    if [ "$COMPOSITOR" = sway ] && [ "$XWAYLAND" != xwayland ]; then
+        designed=1
+        if open_menu && [ ${#rows[@]} -gt 2 ]; then
+            "$bin/wayland_client" click $((mx + mw / 2)) $((my + ${rows[2]} + 8))
+            for _ in $(seq 50); do
+                swaymsg -t get_tree 2>/dev/null | grep -q '"name": "Design My Pet"' && { designed=0; break; }
+                sleep 0.1
+            done
+            swaymsg '[title="^Design My Pet$"] kill' >/dev/null 2>&1
+            for _ in $(seq 30); do swaymsg -t get_tree | grep -q '"name": "Design My Pet"' || break; sleep 0.1; done
+        fi
+        check "choosing Design My Pet… opens its window" $designed "$(grep -i -E 'menu:|platform|wayland' "$HOME/app.log" | tail -3)"
+    fi
     # "Hide Pets" is the twelfth row: eleven commands and a separator above it.
     open_menu
     hid=1

@@ -48,7 +48,8 @@ for field in Depends Recommends Section Homepage Maintainer Description; do
   [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "empty control field $field"
 done
 # libcurl is opened at the first request, so dpkg-shlibdeps cannot see it.
-dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -Eq '^ *libcurl4( |$)' || fail "Depends lacks libcurl4"
+dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -Eq '^ *libcurl4(t64)?( |$)' || fail "Depends lacks libcurl4"
+dpkg-deb -f "$deb" Recommends | tr ',' '\n' | grep -Eq '^ *qt6-wayland( |$)' || fail "Recommends lacks qt6-wayland"
 if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|prerm|postrm|preinst'; then
   fail "maintainer scripts found; the icon cache and desktop database update through triggers"
 fi
