@@ -2,7 +2,7 @@
 # package, sourced by scripts/release-lane.sh and tests/package/check_clean_install.sh.
 # Every release comes from the host's own package source. The bare system of each
 # release is kept once as $lanes/<suite>-base.tar, never in the tree.
-#   release_suite <release>      debian12|debian13|unstable -> bookworm|trixie|sid
+#   release_suite <release>      debian12|debian13|unstable|host -> bookworm|trixie|sid|this machine's
 #   base_tar <suite>             makes the bare system once; prints its tarball
 #   configure_chroot <dir>       resolver, no services started, apt settings
 #   mount_chroot <dir>           /proc /sys /dev /dev/pts, fresh /dev/shm /run /tmp
@@ -16,6 +16,7 @@ lanes=${PAWLANE_LANES:-/var/cache/pawlane/lanes}
 
 release_suite() {
   case "$1" in
+    host) (. /etc/os-release && echo "${VERSION_CODENAME:?}") ;;
     debian12) echo bookworm ;;
     debian13) echo trixie ;;
     unstable) echo sid ;;

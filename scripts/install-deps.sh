@@ -32,7 +32,7 @@ TEST_PACKAGES=(
   # private X servers and the tools that drive and look at them
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick dbus dbus-x11
   # window managers, compositors and trays the desktop suites run the app under
-  openbox xcompmgr tint2 xfwm4 xfce4-panel xfconf trayer
+  openbox xcompmgr tint2 xfwm4 xfce4-panel xfconf
   kwin-x11 metacity mutter fluxbox icewm i3-wm awesome bspwm herbstluftwm
   sway weston kwin-wayland xwayland waybar grim
   # KWin's fake-input protocol, for the synthetic pointer on KWin
@@ -46,9 +46,10 @@ TEST_PACKAGES=(
   lintian desktop-file-utils appstream debootstrap
 )
 
-# Only where the release has them: compositors newer than Debian 12. Each desktop
-# suite that needs one is added to CTest only where it is installed.
-OPTIONAL_TEST_PACKAGES=(labwc)
+# Only where the release has them: compositors newer than Debian 12 (each suite
+# that needs one is added to CTest only where it is installed), and trayer, which
+# Debian unstable dropped in 2026 (the XEmbed tray suites then skip loudly there).
+OPTIONAL_TEST_PACKAGES=(labwc wlr-randr trayer)
 
 # The lists name programs and -dev packages only, never a runtime library, so the
 # 64-bit time_t renames of Debian 13 (libfoo6 -> libfoo6t64) do not reach them;
@@ -85,10 +86,14 @@ installed() {
 }
 # Optional packages this release's package lists know and that are not installed.
 wanted_optional() {
-  local p
+  local p candidate
   for p in "${optional[@]}"; do
-    installed "$p" || ! apt-cache show --no-all-versions "$p" >/dev/null 2>&1 || echo "$p"
+    installed "$p" && continue
+    # A package only named by others, or dropped, has no candidate.
+    candidate=$(apt-cache policy "$p" 2>/dev/null | awk '/Candidate:/ { print $2 }')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && echo "$p"
   done
+  return 0
 }
 
 missing=()
@@ -107,4 +112,5 @@ export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 # Fresh lists may know an optional package the old ones did not.
 mapfile -t extra < <(wanted_optional)
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" "${extra[@]}"
+# exec: nothing of this file is read after the install, however long it takes.
+exec $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" "${extra[@]}"

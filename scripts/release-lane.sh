@@ -12,7 +12,8 @@
 # a second run builds only what changed. Needs root. A lane that cannot make its
 # chroot says so: a loud skip (exit 77), but a failure under CI=true.
 set -euo pipefail
-
+# All of it is read before it runs: the tree it tests may be edited meanwhile.
+main() {
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$source_dir/scripts/chroot-lib.sh"
 
@@ -65,9 +66,13 @@ say "building"
 in_chroot "$root" make -C /src build BUILD=/root/build
 say "testing"
 status=0
-in_chroot "$root" ctest --test-dir /root/build --output-on-failure --timeout 900 -j3 ${regex:+-R "$regex"} || status=1
+# The clean install is checked from out here, below.
+in_chroot "$root" ctest --test-dir /root/build --output-on-failure --timeout 900 -j3 -E '^package_clean_install$' \
+  ${regex:+-R "$regex"} || status=1
 say "the package in a clean $suite"
 in_chroot "$root" make -C /src deb BUILD=/root/build >"$root/root/deb.log" 2>&1 || { tail -20 "$root/root/deb.log"; status=1; }
 "$source_dir/tests/package/check_clean_install.sh" "$release" "$root"/root/build/pawlane_*.deb "$root/root/build" || status=1
 say "$([ $status = 0 ] && echo passed || echo FAILED)"
 exit $status
+}
+main "$@"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The layer-shell strip on a headless compositor, sway or KWin, run as an
+# The layer-shell strip on a headless compositor, sway, KWin or labwc, run as an
 # unprivileged user (sway refuses root): the strip stands on the bottom edge
 # with pets drawn, a click on a pet makes it jump and stays with the strip, a
 # click on the empty strip reaches the Wayland window below, a right click on
 # a pet opens the menu as the app's own popup.
-#   run_layer_strip_tests.sh sway|kwin <pawlane> <wayland_client> <kwin_shot> [scale] [xwayland]
-# The pointer is wlroots' virtual pointer on sway, KWin's fake input on KWin;
-# the screen is read back by grim on sway, by kwin_shot on KWin.
+#   run_layer_strip_tests.sh sway|kwin|labwc <pawlane> <wayland_client> <kwin_shot> [scale] [xwayland]
+# The pointer is wlroots' virtual pointer on sway and labwc, KWin's fake input on
+# KWin; the screen is read back by grim there, by kwin_shot on KWin.
 # Without the compositor or its tools: a loud skip (exit 77), but a failure on CI.
 set -u
 compositor=$1
@@ -27,7 +27,8 @@ skip() {
 case $compositor in
     sway) tools=(sway grim) ;;
     kwin) tools=(kwin_wayland dbus-send) ;;
-    *) echo "usage: $0 sway|kwin <pawlane> <wayland_client> <kwin_shot> [scale] [xwayland]"; exit 2 ;;
+    labwc) tools=(labwc grim wlr-randr) ;;
+    *) echo "usage: $0 sway|kwin|labwc <pawlane> <wayland_client> <kwin_shot> [scale] [xwayland]"; exit 2 ;;
 esac
 for tool in "${tools[@]}" setpriv dbus-run-session; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
@@ -41,9 +42,11 @@ work=$(mktemp -d /tmp/pawlane-layer.XXXXXX)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 source "$(dirname "$0")/headless_sway.sh"
 source "$(dirname "$0")/headless_kwin.sh"
+source "$(dirname "$0")/headless_labwc.sh"
 case $compositor in
     sway) sway_prepare "$work" "$([ "$xwayland" = xwayland ] && echo force || echo disable)" "$scale" ;;
     kwin) kwin_prepare "$work" || skip "kwin_wayland cannot be copied" ;;
+    labwc) labwc_prepare "$work" ;;
 esac
 cp "$app" "$work/bin/pawlane" && cp "$client" "$work/bin/wayland_client" && cp "$shot" "$work/bin/kwin_shot" ||
     skip "no pawlane beside the tests"
@@ -56,13 +59,14 @@ bin=$(dirname "$0")/bin
 case $COMPOSITOR in
     sway) source "$bin/headless_sway.sh"; sway_start || exit $?; compositor=$sway output=HEADLESS-1 ;;
     kwin) source "$bin/headless_kwin.sh"; kwin_start "$SCALE" "$XWAYLAND" || exit $?; compositor=$kwin output=Virtual-0 ;;
+    labwc) source "$bin/headless_labwc.sh"; labwc_start "$SCALE" || exit $?; compositor=$labwc output=HEADLESS-1 ;;
 esac
 qpa=wayland
 if [ "$XWAYLAND" = xwayland ]; then qpa=xcb; fi
 # A rectangle of the screen in points, as a PPM at the output's resolution.
 shoot() {  # <x>,<y> <w>x<h> <file>
     case $COMPOSITOR in
-        sway) grim -g "$1 $2" -t ppm "$3" 2>/dev/null ;;
+        sway | labwc) grim -g "$1 $2" -t ppm "$3" 2>/dev/null ;;
         kwin) "$bin/kwin_shot" "$1" "$2" "$3" ;;
     esac
 }

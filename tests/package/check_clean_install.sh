@@ -5,13 +5,15 @@
 # XWayland the layer-shell strip suite runs against the installed binary, where
 # "Design My Pet…" must open a native window (Qt's Wayland plugin comes with the
 # package).
-#   check_clean_install.sh debian12|debian13|unstable <pawlane_*.deb> <build dir>
+#   check_clean_install.sh debian12|debian13|unstable|host <pawlane_*.deb or its folder> <build dir>
 # The build dir gives the suite's test client. Needs root and debootstrap: a loud
 # skip (exit 77) without them, a failure under CI=true.
 set -euo pipefail
 
 release=${1:?usage: check_clean_install.sh RELEASE DEB BUILD_DIR}
-deb=$(realpath "${2:?no package}")
+deb=${2:?no package}
+[ -d "$deb" ] && deb=$(ls "$deb"/pawlane_*.deb 2>/dev/null | head -1)
+deb=$(realpath "${deb:-none}" 2>/dev/null || echo none)
 build=$(realpath "${3:?no build dir}")
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$source_dir/scripts/chroot-lib.sh"
@@ -99,7 +101,7 @@ in_chroot "$dir" apt-get install -y -qq sway grim dbus-daemon >"$dir/tmp/apt-swa
   in_chroot "$dir" apt-get install -y -qq sway grim dbus >"$dir/tmp/apt-sway.log" 2>&1 ||
   { tail "$dir/tmp/apt-sway.log"; fail "sway"; }
 mkdir -p "$dir/tmp/suite"
-cp "$source_dir"/tests/desktop/{run_layer_strip_tests.sh,headless_sway.sh,headless_kwin.sh} "$dir/tmp/suite/"
+cp "$source_dir"/tests/desktop/{run_layer_strip_tests.sh,headless_sway.sh,headless_kwin.sh,headless_labwc.sh} "$dir/tmp/suite/"
 cp "$build/tests/desktop/wayland_client" "$build/tests/desktop/kwin_shot" "$dir/tmp/suite/"
 in_chroot "$dir" /tmp/suite/run_layer_strip_tests.sh sway /usr/bin/pawlane \
   /tmp/suite/wayland_client /tmp/suite/kwin_shot 1 || fail "the layer-shell strip suite against the installed app"
