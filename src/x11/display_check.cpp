@@ -23,6 +23,12 @@ void holdOrLeave(QtMsgType type, const QMessageLogContext& context, const QStrin
         heldMessages.push_back(qFormatLogMessage(type, context, message));
         return;
     }
+    // One line for the user; the developer trace adds what Qt said, which
+    // names the missing piece (a library, a plugin, the display's answer).
+    if (qEnvironmentVariableIsSet("PAWLANE_TRACE")) {
+        for (const QString& line : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(line));
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     std::fprintf(stderr, "pawlane: the Qt platform \"%s\" cannot start: %s\n",
                  platform.isEmpty() ? "xcb" : platform.constData(), kNeed);

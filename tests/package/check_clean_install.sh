@@ -66,7 +66,7 @@ mkdir -p "$dir/tmp/fb" "$dir/tmp/home"
 # The X server is the test's, not the package's; the app runs as a user would.
 in_chroot "$dir" sh -c 'Xvfb -displayfd 3 -screen 0 1280x800x24 -br -nolisten tcp -fbdir /tmp/fb 3>/tmp/display 2>/tmp/xvfb.log &
   for i in $(seq 100); do [ -s /tmp/display ] && break; sleep 0.1; done
-  HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/home PAWLANE_TRACE=1 DISPLAY=:$(cat /tmp/display) setsid pawlane >/tmp/app.log 2>&1 &
+  HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/home PAWLANE_TRACE=1 QT_DEBUG_PLUGINS=${QT_DEBUG_PLUGINS:-} DISPLAY=:$(cat /tmp/display) setsid pawlane >/tmp/app.log 2>&1 &
   echo $! >/tmp/app.pid'
 # Pixels that are not the black root in the bottom 120 rows, and above them.
 count() {
