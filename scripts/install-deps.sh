@@ -44,6 +44,8 @@ TEST_PACKAGES=(
   clang libclang-rt-dev oneko
   # checking the Debian package, and installing it into a clean chroot
   lintian desktop-file-utils appstream debootstrap
+  # starting the app from its autostart entry as a session would
+  dex
 )
 
 # Only where the release has them: compositors newer than Debian 12 (each suite

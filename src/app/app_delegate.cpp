@@ -3,6 +3,7 @@
 #include "app/opened_urls.h"
 #include "app/strip_geometry.h"
 #include "app/updater.h"
+#include "settings/autostart.h"
 #include "settings/settings.h"
 #include "settings/status_species.h"
 #include "social/account_dialogs.h"
@@ -120,6 +121,19 @@ bool AppDelegate::hasUpdater() const { return s_.updater && s_.updater->controll
 
 void AppDelegate::checkForUpdates() {
     if (s_.updater && s_.browser) s_.updater->checkForUpdates(*s_.browser);
+}
+
+bool AppDelegate::startsAtLogin() const { return s_.autostart && s_.autostart->enabled(); }
+
+void AppDelegate::setStartAtLogin(bool on) {
+    if (!s_.autostart) return;
+    const auto trouble = s_.autostart->setEnabled(on);
+    if (!trouble) return;
+    s_.trace.trace(trouble->message + ": " + trouble->info);
+    // After the menu has closed, as the store's alert.
+    s_.queue.post([this, t = *trouble] {
+        if (s_.alerts) s_.alerts->showAlert({t.message, t.info, true});
+    });
 }
 
 void AppDelegate::installMenu(const Menu& menu, const Species& iconSpecies) {

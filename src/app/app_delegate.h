@@ -24,6 +24,7 @@ namespace pawlane {
 
 class AccountDialogs;
 class AccountMenu;
+class Autostart;
 class Browser;
 class Updater;
 
@@ -67,6 +68,9 @@ struct AppServices {
     // Where the pointer is now; the desktop's answer may be a tick old, or
     // older while the pets are hidden. Without it the desktop's answer serves.
     std::function<PointF()> pointerNow = {};
+    // The session's autostart entry behind "Start at Login"; without it the
+    // row stays unchecked and does nothing.
+    Autostart* autostart = nullptr;
 };
 
 class AppDelegate final : private StripPointerHandler, private MenuHost, public SocialHost, public DesignerHost {
@@ -120,6 +124,8 @@ private:
     void addPetFromCode() override;
     void appendAccountMenuItems(Menu& menu) override;
     bool hasUpdater() const override;
+    bool startsAtLogin() const override;
+    void setStartAtLogin(bool on) override;
     void checkForUpdates() override;
     void quit() override;
     void sessionEvent(SessionEvent e);

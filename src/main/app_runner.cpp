@@ -22,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "services/desktop_notice.h"
+#include "services/folder_watch.h"
 #include "x11/display_check.h"
 #include "services/main_queue.h"
 #include "x11/screens.h"
@@ -34,6 +35,7 @@
 #include "wayland/layer_strip.h"
 #include "wayland/strip_choice.h"
 #include "tray/status_item.h"
+#include "settings/autostart.h"
 #include "settings/settings.h"
 #include "social/account_dialogs.h"
 #include "social/account_menu.h"
@@ -158,6 +160,7 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     PetDesigner& designer = PetDesigner::createShared({settings, systemClipboard(), queue, social});
 
     static const Updater updater(resourceFolders());
+    Autostart autostart(AutostartPlaces::forThisProcess());
     AppServices services{.settings = settings,
                          .clock = systemClock(),
                          .random = systemRandom(),
@@ -185,9 +188,11 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                          .alerts = &systemAccountDialogs(),
                          .trayHostPresent = [&statusItem] { return statusItem.trayHostPresent(); },
                          .notify = showDesktopNotice,
-                         .pointerNow = [] { return globalFromQt(QPointF(QCursor::pos())); }};
+                         .pointerNow = [] { return globalFromQt(QPointF(QCursor::pos())); },
+                         .autostart = &autostart};
     AppDelegate delegate(services);
     delegateRef = &delegate;
+    FolderWatch autostartFolder(autostart.userFile().parent_path(), [&delegate] { delegate.rebuildMenu(); });
 
     instance.listen([&delegate](const QStringList& forwarded) {
         std::vector<std::string> list;

@@ -128,6 +128,9 @@ Menu StatusMenu::buildMenu() {
         update.action = [this] { d_.host.checkForUpdates(); };
         menu.push_back(std::move(update));
     }
+    MenuEntry login = command("Start at Login", &StatusMenu::toggleStartAtLogin);
+    login.checked = d_.host.startsAtLogin();
+    menu.push_back(std::move(login));
     MenuEntry quit;
     quit.title = "Quit";
     quit.keyEquivalent = 'q';
@@ -247,6 +250,12 @@ void StatusMenu::toggleHidden() {
         d_.host.hideStrip();
     else
         d_.host.showStrip();
+    rebuildMenu();
+}
+
+void StatusMenu::toggleStartAtLogin() {
+    // The files decide the check mark, so one that could not change keeps it.
+    d_.host.setStartAtLogin(!d_.host.startsAtLogin());
     rebuildMenu();
 }
 

@@ -29,6 +29,10 @@ public:
     virtual void checkForUpdates() {}
     // The signed-in user's section; nothing without a backend.
     virtual void appendAccountMenuItems(Menu&) {}
+    // Whether the session starts the program at login, read afresh for every
+    // menu (an entry may be added or removed by hand), and the change.
+    virtual bool startsAtLogin() const { return false; }
+    virtual void setStartAtLogin(bool) {}
 };
 
 struct StatusMenuDeps {
@@ -63,6 +67,7 @@ public:
     void toggleFollow();
     void togglePause();
     void toggleHidden();
+    void toggleStartAtLogin();
     // Brings hidden pets back (and stores that); nothing when they show.
     void showPets();
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_delegate.h"
 #include "app/opened_urls.h"
@@ -16,6 +17,7 @@
 #include "support/memory_preferences_store.h"
 #include "support/recording_log.h"
 #include "support/scripted_random.h"
+#include "settings/autostart.h"
 #include "settings/json_file_store.h"
 #include "settings/settings.h"
 #include "social/account_dialogs.h"
@@ -126,10 +128,12 @@ protected:
     AppDelegateTest() : queue(clock), settings(store) {}
 
     AppDelegate& launch() {
-        app = std::make_unique<AppDelegate>(AppServices{settings, clock, random, queue, screens, strip.desktop, strip,
-                                                        status, timers, session, log, trace, social,
-                                                        [this] { ++quits; }, true, nullptr, nullptr, nullptr, {},
-                                                        nullptr, nullptr, &alerts});
+        AppServices services{settings, clock, random, queue, screens, strip.desktop, strip,
+                             status, timers, session, log, trace, social,
+                             [this] { ++quits; }, true, nullptr, nullptr, nullptr, {},
+                             nullptr, nullptr, &alerts};
+        services.autostart = autostart;
+        app = std::make_unique<AppDelegate>(services);
         app->applicationDidFinishLaunching();
         return *app;
     }
@@ -151,6 +155,7 @@ protected:
     RecordingTrace trace;
     CountingSocial social;
     RecordingAlerts alerts;
+    Autostart* autostart = nullptr;
     int quits = 0;
     std::unique_ptr<AppDelegate> app;
 };
@@ -200,6 +205,39 @@ TEST_F(AppDelegateTest, SettingsThatCannotBeSavedRaiseOneAlertPerSession) {
         EXPECT_EQ(storeLog.lines.size(), 1u);
         app.reset();
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(AppDelegateTest, StartAtLoginWritesTheEntryAndAFailureIsToldOnce) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pawlane-app-XXXXXX").string();
+    const std::filesystem::path dir = ::mkdtemp(pattern.data());
+    Autostart entry({dir / "autostart", {}, "pawlane"});
+    autostart = &entry;
+    launch();
+    auto row = [this] { return findEntry(status.menu, "Start at Login"); };
+    // The menu is replaced while its action runs.
+    auto choose = [&row] { auto action = row()->action; action(); };
+    ASSERT_NE(row(), nullptr);
+    EXPECT_FALSE(row()->checked);
+    choose();
+    EXPECT_TRUE(std::filesystem::exists(dir / "autostart/pawlane.desktop"));
+    EXPECT_TRUE(row()->checked);
+    choose();
+    EXPECT_FALSE(std::filesystem::exists(dir / "autostart/pawlane.desktop"));
+    EXPECT_FALSE(row()->checked);
+
+    // A file where the folder should be.
+    std::filesystem::remove_all(dir / "autostart");
+    { std::ofstream(dir / "autostart") << "x"; }
+    choose();
+    EXPECT_FALSE(row()->checked);
+    EXPECT_TRUE(alerts.shown.empty()) << "not while the menu is open";
+    queue.runDue();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "Start at Login can't be changed");
+    EXPECT_NE(alerts.shown[0].info.find((dir / "autostart").string()), std::string::npos);
+    EXPECT_TRUE(alerts.shown[0].warning);
+    app.reset();
     std::filesystem::remove_all(dir);
 }
 

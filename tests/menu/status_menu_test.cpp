@@ -21,6 +21,9 @@ struct FakeHost final : MenuHost {
     std::string iconId;
     int installs = 0, shows = 0, hides = 0, designer = 0, imports = 0, quits = 0;
     bool updater = false;
+    bool login = false;        // what the autostart files say
+    bool loginWritable = true;
+    std::vector<bool> loginAsked;
     void installMenu(const Menu& m, const Species& icon) override {
         menu = m;
         iconId = icon.id;
@@ -32,6 +35,11 @@ struct FakeHost final : MenuHost {
     void addPetFromCode() override { ++imports; }
     void quit() override { ++quits; }
     bool hasUpdater() const override { return updater; }
+    bool startsAtLogin() const override { return login; }
+    void setStartAtLogin(bool on) override {
+        loginAsked.push_back(on);
+        if (loginWritable) login = on;
+    }
 };
 
 struct MenuFixture : ::testing::Test {
@@ -83,7 +91,7 @@ TEST_F(MenuFixture, FreshSettingsShowTheDefaultPack) {
     EXPECT_EQ(titles(host.menu),
               (std::vector<std::string>{"Animals", "Random Pack", "Design My Pet\u2026", "Add Pet from Code\u2026",
                                         "Mode", "Size", "Speed", "Breaks", "Follow Cursor", "---", "Pause",
-                                        "Hide Pets", "---", "Quit"}));
+                                        "Hide Pets", "---", "Start at Login", "Quit"}));
     const Menu& animals = top("Animals").submenu;
     ASSERT_EQ(animals.size(), ALL_SPECIES.size() + 2);  // no custom pets: no extra separator
     EXPECT_EQ(animals[0].title, "\U0001F436 Shiba  \u00B7  1");
@@ -224,6 +232,27 @@ TEST_F(MenuFixture, PauseHideAndFollowToggle) {
     choose(top("Add Pet from Code\u2026"));
     choose(top("Quit"));
     EXPECT_EQ(host.designer + host.imports + host.quits, 3);
+}
+
+TEST_F(MenuFixture, StartAtLoginSitsBeforeQuitAndShowsWhatTheFilesSay) {
+    host.updater = true;
+    menu.rebuildMenu();
+    const Menu& m = host.menu;
+    ASSERT_GE(m.size(), 4u);
+    EXPECT_EQ(titles({m.end() - 4, m.end()}),
+              (std::vector<std::string>{"---", "Check for Updates…", "Start at Login", "Quit"}));
+    EXPECT_FALSE(top("Start at Login").checked);
+
+    choose(top("Start at Login"));
+    EXPECT_TRUE(top("Start at Login").checked);
+    host.login = false;  // the file removed by hand: the next menu shows it
+    menu.rebuildMenu();
+    EXPECT_FALSE(top("Start at Login").checked);
+
+    host.loginWritable = false;
+    choose(top("Start at Login"));
+    EXPECT_FALSE(top("Start at Login").checked) << "a change that failed keeps the mark";
+    EXPECT_EQ(host.loginAsked, (std::vector<bool>{true, true}));
 }
 
 TEST_F(MenuFixture, CommandsIgnoreValuesOfTheWrongKind) {
