@@ -32,6 +32,10 @@ Command parseCommandLine(const std::vector<std::string>& args) {
         c.path = *p;
         return c;
     }
+    if (std::find(begin, args.end(), "--diagnose") != args.end()) {
+        c.kind = Command::Kind::Diagnose;
+        return c;
+    }
     for (auto it = begin; it != args.end(); ++it) {
         if (it->rfind("pawlane:", 0) == 0) c.urls.push_back(*it);
         if (*it == "--show-pets") c.showPets = true;

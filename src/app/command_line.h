@@ -11,6 +11,7 @@ struct Command {
         SelfTest,     // "--selftest" anywhere
         DumpFrames,   // "--dump-frames" followed by a path
         MakeIcon,     // "--make-icon" followed by a path
+        Diagnose,     // "--diagnose" anywhere, after the three above
         Interactive,  // anything else
     };
     Kind kind = Kind::Interactive;

@@ -4,6 +4,7 @@
 #include "devtools/export.h"
 #include "devtools/selftest.h"
 #include "main/app_runner.h"
+#include "tray/diagnosis.h"
 
 int main(int argc, char** argv) {
     using namespace pawlane;
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     case Command::Kind::MakeIcon:
         makeIcon(command.path, std::cout);
         return 0;
+    case Command::Kind::Diagnose:
+        return runDiagnosis(argc, argv, PAWLANE_VERSION, std::cout);
     case Command::Kind::Interactive:
         break;
     }

@@ -1,6 +1,7 @@
 #include "services/gnome_shell_helper.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -33,7 +34,25 @@ std::optional<T> container(const QVariant& v, const char* signature) {
     return value;
 }
 
+// The one question the helper is asked: is the primary monitor covered?
+QDBusMessage fullScreenQuestion() {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kHelperService),
+                                                       QString::fromLatin1(kHelperPath), kProperties,
+                                                       QStringLiteral("Get"));
+    call << QString::fromLatin1(kHelperInterface) << kProperty;
+    // Never started on demand: the user enables the extension, not us.
+    call.setAutoStartService(false);
+    return call;
+}
+
 }  // namespace
+
+std::optional<bool> gnomeShellHelperAnswers(const QDBusConnection& bus) {
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(QString::fromLatin1(kHelperService)))
+        return std::nullopt;
+    return bus.call(fullScreenQuestion(), QDBus::Block, kReplyTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
 
 GnomeShellHelper::GnomeShellHelper(QDBusConnection bus) : bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
@@ -67,13 +86,7 @@ GnomeShellHelper& GnomeShellHelper::shared() {
 GnomeShellHelper* GnomeShellHelper::started() { return sharedHelper; }
 
 void GnomeShellHelper::askFullScreen() {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kHelperService),
-                                                       QString::fromLatin1(kHelperPath), kProperties,
-                                                       QStringLiteral("Get"));
-    call << QString::fromLatin1(kHelperInterface) << kProperty;
-    // Never started on demand: the user enables the extension, not us.
-    call.setAutoStartService(false);
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kReplyTimeoutMs), this);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(fullScreenQuestion(), kReplyTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         handlePropertyReply(finished->reply());

@@ -20,6 +20,10 @@ inline constexpr char kHelperService[] = "com.quillo.pawlane.Helper";
 inline constexpr char kHelperPath[] = "/com/quillo/pawlane/Helper";
 inline constexpr char kHelperInterface[] = "com.quillo.pawlane.Helper";
 
+// Whether the helper answers on `bus` now (waits for it): nothing when its
+// name is not on the bus, false when it is there but does not answer.
+std::optional<bool> gnomeShellHelperAnswers(const QDBusConnection& bus);
+
 class GnomeShellHelper final : public QObject {
     Q_OBJECT
 public:

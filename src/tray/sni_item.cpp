@@ -65,7 +65,23 @@ private:
     SniItem& item_;
 };
 
+QDBusMessage hostQuestion() {
+    QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    return call;
+}
+
 }  // namespace
+
+std::optional<bool> statusNotifierHostRegistered(const QDBusConnection& bus) {
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcherService))
+        return std::nullopt;
+    const QDBusMessage reply = bus.call(hostQuestion(), QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
+}
 
 DbusIconPixmap dbusIconPixmap(int width, int height, const std::uint8_t* rgba) {
     DbusIconPixmap out;
@@ -147,19 +163,7 @@ void SniItem::watcherAppeared() {
 
 void SniItem::onHostsChanged() { askForHost(); }
 
-QDBusMessage SniItem::hostQuestion() const {
-    QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
-    call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    return call;
-}
-
-bool SniItem::hostRegisteredNow() {
-    const QDBusMessage reply = bus_.call(hostQuestion(), QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-    return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toBool();
-}
+bool SniItem::hostRegisteredNow() { return statusNotifierHostRegistered(bus_).value_or(false); }
 
 void SniItem::askForHost() {
     ++pending_;

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "menu/menu_tree.h"
 #include "tray/dbus_methods.h"
@@ -62,7 +63,6 @@ private:
     DbusAnswer onIgnored(const QDBusMessage& call);
     void watcherAppeared();
     void askForHost();
-    QDBusMessage hostQuestion() const;
     bool hostRegisteredNow();
     void setHostPresent(bool present);
 
@@ -77,6 +77,10 @@ private:
     std::unique_ptr<QObject> itemObject_;
     QDBusServiceWatcher* watcher_ = nullptr;
 };
+
+// Whether a host that draws StatusNotifierItems is registered with the watcher
+// on `bus` (waits for the answer); nothing when no watcher is on the bus.
+std::optional<bool> statusNotifierHostRegistered(const QDBusConnection& bus);
 
 // ARGB32 in network byte order from premultiplied RGBA rows (opaque or clear pixels).
 DbusIconPixmap dbusIconPixmap(int width, int height, const std::uint8_t* rgba);

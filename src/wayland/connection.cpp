@@ -66,6 +66,7 @@ void seatName(void*, wl_seat*, const char*) {}
 void Connection::global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     auto& c = *static_cast<Connection*>(data);
     const std::string_view iface(interface);
+    c.announced_.emplace_back(iface, version);
     if (iface == wl_compositor_interface.name) {
         c.compositor_ = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, kCompositorVersion);
     } else if (iface == wl_shm_interface.name) {

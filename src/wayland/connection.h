@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct wl_display;
@@ -84,6 +85,8 @@ public:
     bool offersLayerStrip() const { return compositor_ && shm_ && layerShell_ && !outputs_.empty(); }
     // The connection broke (compositor gone, protocol error).
     bool broken() const;
+    // Every global the compositor announced, with its version, in order.
+    const std::vector<std::pair<std::string, uint32_t>>& announced() const { return announced_; }
 
     // Called with the pointer when a seat gains one, and on output changes:
     // one coming or going, or one's scale changing.
@@ -119,6 +122,7 @@ private:
     wp_viewporter* viewporter_ = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
+    std::vector<std::pair<std::string, uint32_t>> announced_;
     QSocketNotifier* notifier_ = nullptr;
     QSocketNotifier* writable_ = nullptr;
     bool lost_ = false;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "x11/connection.h"
+
 namespace pawlane {
 namespace {
 
@@ -45,6 +47,14 @@ std::optional<std::string> missingXDisplay() {
     xcb_disconnect(connection);
     if (!failed) return std::nullopt;
     return std::string("pawlane: cannot open the X display \"") + display + "\": " + kNeed;
+}
+
+bool onXWayland() {
+    xcb_connection_t* c = x11::connection();
+    if (!c) return false;
+    // XWayland names itself by an extension of its own.
+    const auto reply = x11::owned(xcb_query_extension_reply(c, xcb_query_extension(c, 8, "XWAYLAND"), nullptr));
+    return reply && reply->present;
 }
 
 PlatformStartGuard::PlatformStartGuard() { previousHandler = qInstallMessageHandler(holdOrLeave); }

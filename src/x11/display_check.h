@@ -8,6 +8,8 @@ namespace pawlane {
 
 // For the xcb platform: the line to print when the X server cannot be reached.
 std::optional<std::string> missingXDisplay();
+// Whether the X server the application runs on is XWayland; false off X11.
+bool onXWayland();
 
 // Around the construction of the application object: Qt's start-up messages are
 // held back, and a platform that cannot start prints our one line and exits 1.

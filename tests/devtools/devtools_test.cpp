@@ -36,6 +36,13 @@ TEST(CommandLine, SwitchPrecedence) {
         {{"pawlane", "--make-icon", "icons", "--dump-frames"}, K::MakeIcon, "icons"},
         {{"pawlane", "--make-icon", "a", "--make-icon", "b"}, K::MakeIcon, "a"},
         {{"pawlane", "--SELFTEST", "-selftest"}, K::Interactive, ""},
+        {{"pawlane", "--diagnose"}, K::Diagnose, ""},
+        {{"pawlane", "--diagnose", "--selftest"}, K::SelfTest, ""},
+        {{"pawlane", "--diagnose", "--make-icon", "icons"}, K::MakeIcon, "icons"},
+        {{"pawlane", "--dump-frames", "--diagnose"}, K::DumpFrames, "--diagnose"},
+        {{"pawlane", "--diagnose", "--dump-frames"}, K::Diagnose, ""},
+        {{"pawlane", "--show-pets", "pawlane://auth-callback", "--diagnose"}, K::Diagnose, ""},
+        {{"--diagnose"}, K::Interactive, ""},  // the program's own path
     };
     for (const auto& c : cases) {
         const Command cmd = parseCommandLine(c.args);
