@@ -113,6 +113,38 @@ grep -q "layer-shell strip: PAWLANE_STRIP=wayland" "$HOME/app.log" &&
 check "the trace says which strip runs, why, and where (scale $SCALE)" $? "$(head -5 "$HOME/app.log")"
 pet_shown "$pixels"
 check "pets drawn on the bottom edge ($pixels pixels in the band)" $? "nothing drawn: $(tail -5 "$HOME/app.log")"
+
+# "--diagnose" beside the running app, left to choose the strip itself: what
+# the compositor offers, which strip would run and why, what Qt sees.
+diag=$(env -u PAWLANE_STRIP QT_QPA_PLATFORM=$qpa "$bin/pawlane" --diagnose 2>"$HOME/diagnose.err")
+diag_status=$?
+[ $diag_status = 0 ] && kill -0 "${pids[1]}" 2>/dev/null
+check "--diagnose exits 0 while the app runs" $? "status $diag_status: $(cat "$HOME/diagnose.err")"
+says() {  # <label> <extended regular expression for the rest of its line>
+    printf '%s\n' "$diag" | grep -Eq "^$1: $2\$"
+    check "--diagnose: $1: $2" $? "$(printf '%s\n' "$diag" | grep "^$1:" || echo "no $1 line")"
+}
+says strip "layer-shell strip: the compositor offers a layer shell"
+says wayland "$WAYLAND_DISPLAY"
+says "layer shell" "zwlr_layer_shell_v1 version [0-9]+"
+says viewporter "wp_viewporter version [0-9]+"
+says xdg-output "zxdg_output_manager_v1 version [0-9]+"
+case $COMPOSITOR in  # sway 1.7 has no fractional scale, later wlroots compositors do
+    sway | labwc) says "fractional scale" "wp_fractional_scale_manager_v1 (missing|version [0-9]+)" ;;
+    kwin) says "fractional scale" "wp_fractional_scale_manager_v1 version [0-9]+" ;;
+esac
+says "wayland output" "$output [0-9]+x[0-9]+ at 0,0, scale [0-9]+"
+# With an X display at hand the menus and windows, and so the screens, are X's.
+if [ -n "${DISPLAY:-}" ]; then
+    says "x display" "$DISPLAY \(XWayland\)"
+    says screen ".* 1440x900 at 0,0, scale [0-9.]+, primary \(xcb\)"
+else
+    says "x display" "none \(DISPLAY is not set\)"
+    says screen "$output 1440x900 at 0,0, scale [0-9.]+, primary \(wayland\)"
+fi
+says "status area" "none"
+says "gnome helper" "not running"
+says backend "not configured"
 # Above scale 1 the pets are drawn at the output's resolution: their edges
 # are as sharp as the sprites' pixels, not blended by a compositor scaling up.
 if awk -v s="$SCALE" 'BEGIN { exit !(s > 1) }'; then
