@@ -1,6 +1,8 @@
 #include "x11/display_check.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QtGlobal>
 
@@ -52,9 +54,13 @@ std::optional<std::string> missingXDisplay() {
 bool onXWayland() {
     xcb_connection_t* c = x11::connection();
     if (!c) return false;
-    // XWayland names itself by an extension of its own.
+    // Newer XWayland names itself by an extension of its own; every one so
+    // far names its monitors after itself.
     const auto reply = x11::owned(xcb_query_extension_reply(c, xcb_query_extension(c, 8, "XWAYLAND"), nullptr));
-    return reply && reply->present;
+    if (reply && reply->present) return true;
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->name().startsWith(QLatin1String("XWAYLAND"))) return true;
+    return false;
 }
 
 PlatformStartGuard::PlatformStartGuard() { previousHandler = qInstallMessageHandler(holdOrLeave); }
