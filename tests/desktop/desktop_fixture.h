@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "child.h"
@@ -14,6 +15,15 @@ namespace desktop {
 
 // The backdrop's colour: nothing the pets are drawn in.
 inline constexpr Rgb BACKDROP{40, 160, 90};
+
+// Of a "--diagnose" report: the rest of the line that starts with `label` + ": ",
+// or "(no <label> line)".
+inline std::string reportLine(const std::string& report, const std::string& label) {
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(label + ": ", 0) == 0) return line.substr(label.size() + 2);
+    return "(no " + label + " line)";
+}
 
 class DesktopTest : public ::testing::Test {
 protected:

@@ -28,14 +28,6 @@ bool waitUntil(int timeoutMs, const std::function<bool()>& ok) {
     return false;
 }
 
-// The rest of the line that starts with `label` + ": ", or "(no <label> line)".
-std::string lineOf(const std::string& report, const std::string& label) {
-    std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind(label + ": ", 0) == 0) return line.substr(label.size() + 2);
-    return "(no " + label + " line)";
-}
-
 class StartAtLogin : public TrayVariants {
 protected:
     QString itemOf(const Child& app) const { return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(app.pid()); }
@@ -161,15 +153,15 @@ TEST_P(Diagnose, TheReportSaysWhatThisXServerOffersWhileTheAppRuns) {
         {"gnome helper", "not running"},
         {"sign-in session", "none"},
     };
-    for (const auto& row : table) EXPECT_EQ(lineOf(report, row.label), row.says) << report;
-    EXPECT_EQ(lineOf(report, "settings").rfind(dir_ + "/config/pawlane/preferences.json read, keys: ", 0), 0u)
+    for (const auto& row : table) EXPECT_EQ(reportLine(report, row.label), row.says) << report;
+    EXPECT_EQ(reportLine(report, "settings").rfind(dir_ + "/config/pawlane/preferences.json read, keys: ", 0), 0u)
         << report;
-    EXPECT_NE(lineOf(report, "settings").find("petCounts"), std::string::npos) << report;
-    const std::string screen = lineOf(report, "screen");
+    EXPECT_NE(reportLine(report, "settings").find("petCounts"), std::string::npos) << report;
+    const std::string screen = reportLine(report, "screen");
     const std::string tail = "1440x900 at 0,0, scale 1, primary (xcb)";
     EXPECT_TRUE(screen.size() > tail.size() && screen.compare(screen.size() - tail.size(), tail.size(), tail) == 0)
         << report;
-    EXPECT_EQ(lineOf(report, "layer shell"), "(no layer shell line)");
+    EXPECT_EQ(reportLine(report, "layer shell"), "(no layer shell line)");
     // It started no strip and changed nothing.
     EXPECT_TRUE(app->running());
     EXPECT_EQ(x_->windowsOf(run->pid()).size(), 0u);
@@ -186,11 +178,11 @@ TEST_P(DiagnoseOnce, WithoutAnyDisplayItSaysSoAndPrintsTheRest) {
     auto run = startApp({"--diagnose"}, "diagnose", {{"DISPLAY", "\x01unset"}});
     ASSERT_EQ(run->waitExit(10000), std::optional<int>(0)) << run->err();
     const std::string report = run->out();
-    EXPECT_EQ(lineOf(report, "x display"), "none (DISPLAY is not set)") << report;
-    EXPECT_EQ(lineOf(report, "display"), "none reachable; what follows needs no display") << report;
-    EXPECT_EQ(lineOf(report, "screens"), "none seen") << report;
-    EXPECT_EQ(lineOf(report, "settings"), dir_ + "/config/pawlane/preferences.json not found (the defaults apply)");
-    EXPECT_NE(lineOf(report, "backend"), "(no backend line)");
+    EXPECT_EQ(reportLine(report, "x display"), "none (DISPLAY is not set)") << report;
+    EXPECT_EQ(reportLine(report, "display"), "none reachable; what follows needs no display") << report;
+    EXPECT_EQ(reportLine(report, "screens"), "none seen") << report;
+    EXPECT_EQ(reportLine(report, "settings"), dir_ + "/config/pawlane/preferences.json not found (the defaults apply)");
+    EXPECT_NE(reportLine(report, "backend"), "(no backend line)");
 }
 
 TEST_P(DiagnoseOnce, NoSecretIsEverPrinted) {
@@ -202,8 +194,8 @@ TEST_P(DiagnoseOnce, NoSecretIsEverPrinted) {
                          {"PAWLANE_SUPABASE_KEY", "ANON-KEY-SECRET"}});
     ASSERT_EQ(run->waitExit(10000), std::optional<int>(0)) << run->err();
     const std::string said = run->out() + run->err();
-    EXPECT_EQ(lineOf(said, "sign-in session"), "present") << said;
-    EXPECT_EQ(lineOf(said, "backend"), "configured") << said;
+    EXPECT_EQ(reportLine(said, "sign-in session"), "present") << said;
+    EXPECT_EQ(reportLine(said, "backend"), "configured") << said;
     for (const char* secret : {"SECRET", "me@example.org", "access_token"})
         EXPECT_EQ(said.find(secret), std::string::npos) << secret << " in:\n" << said;
 }

@@ -494,6 +494,15 @@ TEST_F(TrayTest, TrayXfceIconReadsOnADarkAndALightPanel) {
     }
 }
 
+TEST_F(TrayTest, TrayXfceHostIsWhatDiagnoseReports) {
+    startPanel(true);
+    ASSERT_TRUE(waitForHost()) << panel_->err();
+    auto run = startApp({"--diagnose"}, "diagnose");
+    ASSERT_EQ(run->waitExit(10000), std::optional<int>(0)) << run->err();
+    EXPECT_EQ(reportLine(run->out(), "status area").rfind("StatusNotifierWatcher with a host registered", 0), 0u)
+        << run->out();
+}
+
 // --- an XEmbed-only tray (trayer) ----------------------------------------------
 
 TEST_F(TrayTest, TrayXembedIconComesWithTrayerAndReadsOnDarkAndLight) {
@@ -525,6 +534,17 @@ TEST_F(TrayTest, TrayXembedIconComesWithTrayerAndReadsOnDarkAndLight) {
 }
 
 // --- waybar on sway --------------------------------------------------------------
+
+TEST_F(TrayTest, TrayWaybarHostAndLayerShellAreWhatDiagnoseReports) {
+    if (std::string(mode()) != "waybar") GTEST_SKIP();
+    ASSERT_TRUE(waitForHost(10000)) << "waybar's tray never registered a host";
+    auto run = startApp({"--diagnose"}, "diagnose");
+    ASSERT_EQ(run->waitExit(10000), std::optional<int>(0)) << run->err();
+    const std::string report = run->out();
+    EXPECT_EQ(reportLine(report, "status area"), "StatusNotifierWatcher with a host registered") << report;
+    EXPECT_EQ(reportLine(report, "strip"), "layer-shell strip: the compositor offers a layer shell") << report;
+    EXPECT_EQ(reportLine(report, "x display"), std::string(std::getenv("DISPLAY")) + " (XWayland)") << report;
+}
 
 TEST_F(TrayTest, TrayWaybarShowsTheItemAndReadsEveryNewLayout) {
     if (std::string(mode()) != "waybar") GTEST_SKIP();
