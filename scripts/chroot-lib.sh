@@ -10,9 +10,12 @@
 #   unmount_all                  undoes every mount made here (also on exit)
 #   kill_chroot_processes <dir>  ends what still runs inside
 #   in_chroot <dir> <command...> runs as root in a clean environment, as CI's
+#                                (chroot_prefix=(unshare --net) keeps X's abstract
+#                                sockets apart from the host's)
 # The caller defines cannot <reason> (a loud skip, or a failure under CI=true).
 
 lanes=${PAWLANE_LANES:-/var/cache/pawlane/lanes}
+chroot_prefix=()
 
 release_suite() {
   case "$1" in
@@ -114,6 +117,6 @@ mount_chroot() {
 in_chroot() {
   local dir=$1
   shift
-  chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  "${chroot_prefix[@]}" chroot "$dir" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" DEBIAN_FRONTEND=noninteractive "$@"
 }

@@ -62,6 +62,12 @@ done
 
 step "the installed app on a private Xvfb"
 in_chroot "$dir" apt-get install -y -qq xvfb xauth >"$dir/tmp/apt-xvfb.log" 2>&1 || { tail "$dir/tmp/apt-xvfb.log"; fail "xvfb"; }
+in_chroot "$dir" apt-get install -y -qq sway grim dbus-daemon >"$dir/tmp/apt-sway.log" 2>&1 ||
+  in_chroot "$dir" apt-get install -y -qq sway grim dbus >"$dir/tmp/apt-sway.log" 2>&1 ||
+  { tail "$dir/tmp/apt-sway.log"; fail "sway"; }
+# From here on a network of its own: an X display's abstract socket is then the
+# chroot's alone, not one of the host's servers answering by the same number.
+chroot_prefix=(unshare --net)
 mkdir -p "$dir/tmp/fb" "$dir/tmp/home"
 # The X server is the test's, not the package's; the app runs as a user would.
 in_chroot "$dir" sh -c 'Xvfb -displayfd 3 -screen 0 1280x800x24 -br -nolisten tcp -fbdir /tmp/fb 3>/tmp/display 2>/tmp/xvfb.log &
@@ -97,9 +103,6 @@ echo "ok   pets drawn on the bottom edge ($drawn pixels; $above above the band)"
 kill "$(cat "$dir/tmp/app.pid")" 2>/dev/null || true
 
 step "the installed app on a headless sway without XWayland"
-in_chroot "$dir" apt-get install -y -qq sway grim dbus-daemon >"$dir/tmp/apt-sway.log" 2>&1 ||
-  in_chroot "$dir" apt-get install -y -qq sway grim dbus >"$dir/tmp/apt-sway.log" 2>&1 ||
-  { tail "$dir/tmp/apt-sway.log"; fail "sway"; }
 mkdir -p "$dir/tmp/suite"
 cp "$source_dir"/tests/desktop/{run_layer_strip_tests.sh,headless_sway.sh,headless_kwin.sh,headless_labwc.sh} "$dir/tmp/suite/"
 cp "$build/tests/desktop/wayland_client" "$build/tests/desktop/kwin_shot" "$dir/tmp/suite/"
