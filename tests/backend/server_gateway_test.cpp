@@ -152,7 +152,7 @@ TEST_F(ServerGateway, RefreshTokensRotateAndAReplayEndsTheSession) {
   auto next = refresh(first["refresh_token"]);
   ASSERT_EQ(next.status, 200) << next.body;
   std::string current = next.json()["refresh_token"];
-  EXPECT_NE(current, first["refresh_token"]);
+  EXPECT_NE(current, first["refresh_token"].get<std::string>());
   EXPECT_EQ(ownProfile(next.json()).status, 200);
   // Two requests racing with the same token both succeed, with the same new token.
   EXPECT_EQ(refresh(first["refresh_token"]).json()["refresh_token"], current);

@@ -59,8 +59,9 @@ TEST_P(StartAtLogin, TheRowWritesTheEntryAndItsMarkFollowsTheFile) {
     const std::string written = readText(entry());
     EXPECT_NE(written.find("\nExec=" + std::string(PAWLANE_BINARY) + "\n"), std::string::npos) << written;
     EXPECT_NE(written.find("\nX-Pawlane-Autostart=true\n"), std::string::npos) << written;
-    if (const std::string validate = toolPath("desktop-file-validate"); !validate.empty())
+    if (const std::string validate = toolPath("desktop-file-validate"); !validate.empty()) {
         EXPECT_EQ(sh(validate + " " + entry()), 0) << written;
+    }
 
     // Removed by hand: the menu shows it without being touched.
     ASSERT_EQ(::unlink(entry().c_str()), 0);

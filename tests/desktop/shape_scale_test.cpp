@@ -4,6 +4,7 @@
 // whole device pixels in its own colours, nothing black shows, a click 5
 // points above the pet's head is taken while 9 points above passes through,
 // and a double-click on the dog throws the ball.
+#include <algorithm>
 #include <cmath>
 
 #include "desktop_fixture.h"

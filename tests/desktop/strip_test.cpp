@@ -1,4 +1,5 @@
 // The strip on a real X server: where it stands, what it shows, which clicks it takes.
+#include <algorithm>
 #include <cmath>
 
 #include "desktop_fixture.h"

@@ -4,6 +4,7 @@
 // from which the runner builds its table.
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>

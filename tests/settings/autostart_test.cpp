@@ -74,10 +74,11 @@ TEST_F(AutostartFixture, SwitchingFollowsWhoseEntryItIs) {
         EXPECT_EQ(autostart.enabled(), c.enabledBefore);
         EXPECT_FALSE(autostart.setEnabled(c.on).has_value());
         EXPECT_EQ(autostart.enabled(), c.on);
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(readFile(file()), *c.after);
-        else
+        } else {
             EXPECT_FALSE(fs::exists(file()));
+        }
         if (c.systemEntry) EXPECT_TRUE(fs::exists(system / "pawlane.desktop")) << "never ours to touch";
     }
 }
