@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and tests Pawlane on another Debian release, in a minimal chroot of it:
-#   release-lane.sh debian13|unstable [test [CTEST_REGEX] | shell | run COMMAND | clean]
+#   release-lane.sh debian13|unstable [test [CTEST_REGEX] | prepare | shell | run COMMAND | clean]
 # test   (default) installs the test list into the chroot, builds there, runs the
 #        tests (all, or those matching CTEST_REGEX), then installs that release's
 #        package into a clean chroot of it (tests/package/check_clean_install.sh)
+# prepare  only makes the chroot and installs the test list (CI does it while the
+#        machine's own build runs)
 # shell  a root shell in the chroot, everything mounted, the tree at /src
 # run    the same for one command line (bash -c), e.g. run 'make -C /src build BUILD=/root/build'
 # clean  removes the cached chroot and its bare system
@@ -17,7 +19,7 @@ main() {
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$source_dir/scripts/chroot-lib.sh"
 
-usage() { echo "usage: $0 debian13|unstable [test [CTEST_REGEX] | shell | run COMMAND | clean]" >&2; exit 2; }
+usage() { echo "usage: $0 debian13|unstable [test [CTEST_REGEX] | prepare | shell | run COMMAND | clean]" >&2; exit 2; }
 release=${1:-}
 [ "$release" = debian13 ] || [ "$release" = unstable ] || usage
 suite=$(release_suite "$release")
@@ -38,7 +40,7 @@ cannot() {
 [ "$(id -u)" -eq 0 ] || cannot "it needs root (debootstrap, chroot, mounts)"
 case "$action" in
   clean) rm -rf --one-file-system "$root" "$lanes/$suite-base.tar"; exit 0 ;;
-  test | shell | run) ;;
+  test | prepare | shell | run) ;;
   *) usage ;;
 esac
 
@@ -62,6 +64,7 @@ esac
 
 say "installing the test list"
 in_chroot "$root" /src/scripts/install-deps.sh test || cannot "the test list does not install on $suite"
+[ "$action" = prepare ] && exit 0
 say "building"
 in_chroot "$root" make -C /src build BUILD=/root/build
 say "testing"
