@@ -79,7 +79,9 @@ TEST_F(AutostartFixture, SwitchingFollowsWhoseEntryItIs) {
         } else {
             EXPECT_FALSE(fs::exists(file()));
         }
-        if (c.systemEntry) EXPECT_TRUE(fs::exists(system / "pawlane.desktop")) << "never ours to touch";
+        if (c.systemEntry) {
+            EXPECT_TRUE(fs::exists(system / "pawlane.desktop")) << "never ours to touch";
+        }
     }
 }
 
