@@ -70,7 +70,9 @@ in_chroot "$dir" apt-get install -y -qq sway grim dbus-daemon >"$dir/tmp/apt-swa
 chroot_prefix=(unshare --net)
 mkdir -p "$dir/tmp/fb" "$dir/tmp/home"
 # The X server is the test's, not the package's; the app runs as a user would.
-in_chroot "$dir" sh -c 'Xvfb -displayfd 3 -screen 0 1280x800x24 -br -nolisten tcp -fbdir /tmp/fb 3>/tmp/display 2>/tmp/xvfb.log &
+# -noreset: the app's first look at the display is a connection of its own, and
+# a server left by its last client resets, refusing Qt's connection meanwhile.
+in_chroot "$dir" sh -c 'Xvfb -displayfd 3 -screen 0 1280x800x24 -br -nolisten tcp -noreset -fbdir /tmp/fb 3>/tmp/display 2>/tmp/xvfb.log &
   for i in $(seq 100); do [ -s /tmp/display ] && break; sleep 0.1; done
   HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/home PAWLANE_TRACE=1 QT_DEBUG_PLUGINS=${QT_DEBUG_PLUGINS:-} DISPLAY=:$(cat /tmp/display) setsid pawlane >/tmp/app.log 2>&1 &
   echo $! >/tmp/app.pid'
