@@ -89,9 +89,20 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 
+# One base name, one place: a header and a source of the same name belong to one
+# area, so a reader (or a tool pairing them by name) never takes one for another's.
+foreach(file IN LISTS files)
+  string(REGEX MATCH "^[^/]+" area "${file}")
+  get_filename_component(base "${file}" NAME_WE)
+  if(DEFINED BASE_${base} AND NOT BASE_${base} STREQUAL area)
+    list(APPEND faults "${file}: the base name '${base}' is in ${BASE_${base}} too")
+  endif()
+  set(BASE_${base} "${area}")
+endforeach()
+
 list(LENGTH files count)
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "Include arrows that point the wrong way:\n  ${text}")
+  message(FATAL_ERROR "Include arrows that point the wrong way, or names in two places:\n  ${text}")
 endif()
-message(STATUS "${count} files: every include points down the layers")
+message(STATUS "${count} files: every include points down the layers, every base name in one area")

@@ -40,7 +40,4 @@ public:
     virtual void bringToFront() = 0;
 };
 
-// The platform's window for `presenter`, built on first use.
-std::unique_ptr<DesignerView> makeDesignerView(PetDesigner& presenter);
-
 }  // namespace pawlane

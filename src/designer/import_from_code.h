@@ -27,8 +27,6 @@ public:
     virtual void showMessage(const std::string& title, const std::string& explanation) = 0;
 };
 
-ImportDialogs& systemImportDialogs();
-
 struct ImportDeps {
     Settings& settings;
     Clipboard& clipboard;

@@ -28,7 +28,8 @@ struct PetDesignerDeps {
     Clipboard& clipboard;
     MainQueue& queue;
     SocialLink& social;
-    std::function<std::unique_ptr<DesignerView>(PetDesigner&)> makeView = makeDesignerView;
+    // The platform's window, built on first use; the composition root passes it in.
+    std::function<std::unique_ptr<DesignerView>(PetDesigner&)> makeView;
 };
 
 class PetDesigner {

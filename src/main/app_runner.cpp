@@ -16,51 +16,69 @@
 #include "behaviour/social_link.h"
 #include "designer/import_from_code.h"
 #include "designer/pet_designer.h"
-#include "platform/browser.h"
-#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "services/desktop_notice.h"
 #include "services/folder_watch.h"
-#include "x11/display_check.h"
-#include "services/main_queue.h"
-#include "x11/screens.h"
-#include "services/timers.h"
+#include "services/qt_browser.h"
+#include "services/qt_clipboard.h"
+#include "services/qt_main_queue.h"
 #include "services/session_watch.h"
 #include "services/single_instance.h"
-#include "x11/strip_window.h"
-#include "wayland/connection.h"
-#include "wayland/last_pointer.h"
-#include "wayland/layer_strip.h"
-#include "wayland/strip_choice.h"
-#include "tray/status_item.h"
+#include "services/timers.h"
 #include "settings/autostart.h"
 #include "settings/settings.h"
-#include "social/account_dialogs.h"
 #include "social/account_menu.h"
 #include "social/login_window.h"
 #include "social/social.h"
 #include "social/social_config.h"
+#include "tray/tray_status_item.h"
+#include "wayland/connection.h"
+#include "wayland/last_pointer.h"
+#include "wayland/layer_strip.h"
+#include "wayland/strip_choice.h"
+#include "windows/designer_window.h"
+#include "windows/import_dialogs.h"
+#include "windows/login_window_qt.h"
+#include "windows/qt_account_dialogs.h"
+#include "x11/display_check.h"
+#include "x11/qt_screens.h"
+#include "x11/strip_window.h"
 
 namespace pawlane {
 
-int runApplication(int argc, char** argv, const std::vector<std::string>& commandUrls, SocialLink* socialOverride,
-                   bool showPets) {
-    // A Wayland session whose compositor offers a layer shell gets the strip as
-    // a layer surface; other sessions run us through XWayland: the X11 strip
-    // needs X11's window stacking, input shapes and global coordinates, which no
-    // other Wayland protocol gives a plain client. Many users export
-    // QT_QPA_PLATFORM=wayland for their other programs: with an X display at
-    // hand, our menus and windows stay on it too.
+namespace {
+
+// Which strip runs, and why (for the trace).
+struct StripPlan {
+    std::unique_ptr<wayland::Connection> compositor;  // kept only for the layer-shell strip
+    std::string why;
+    bool layerStrip() const { return compositor != nullptr; }
+};
+
+// The environment rules, part one: the strip. A Wayland session whose
+// compositor offers a layer shell gets the strip as a layer surface; other
+// sessions run us through XWayland: the X11 strip needs X11's window stacking,
+// input shapes and global coordinates, which no other Wayland protocol gives a
+// plain client.
+StripPlan planStrip() {
     const std::string stripOverride = qEnvironmentVariable("PAWLANE_STRIP").toStdString();
     const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    std::unique_ptr<wayland::Connection> compositor;
-    if (wayland::needsCompositor(stripOverride, waylandSession)) compositor = wayland::Connection::open();
-    const wayland::StripChoice stripChoice =
-        wayland::chooseStrip(stripOverride, waylandSession, compositor && compositor->offersLayerStrip());
-    const bool layerStrip = stripChoice.kind == wayland::StripKind::Wayland;
-    if (!layerStrip) compositor.reset();
+    StripPlan plan;
+    if (wayland::needsCompositor(stripOverride, waylandSession)) plan.compositor = wayland::Connection::open();
+    const wayland::StripChoice choice =
+        wayland::chooseStrip(stripOverride, waylandSession, plan.compositor && plan.compositor->offersLayerStrip());
+    if (choice.kind != wayland::StripKind::Wayland) plan.compositor.reset();
+    plan.why = choice.why;
+    return plan;
+}
+
+// The environment rules, part two: the display of Qt's menus and windows.
+// Many users export QT_QPA_PLATFORM=wayland for their other programs: with an
+// X display at hand, our menus and windows stay on it too. False (after one
+// line) when they need an X display and there is none.
+bool chooseQtPlatform(bool layerStrip) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (layerStrip && qEnvironmentVariableIsEmpty("DISPLAY")) {
         // No X display for the menus and windows: Qt shows them on Wayland too.
@@ -74,76 +92,96 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
         if (platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "xcb");
     }
     if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) {
-        if (auto missing = missingXDisplay()) {
+        if (auto missing = x11::missingXDisplay()) {
             std::fprintf(stderr, "%s\n", missing->c_str());
-            return 1;
+            return false;
         }
     }
     // Qt's own event dispatcher wakes up less often than the GLib one, which
     // counts at thirty ticks a second; nothing here needs a GLib main loop.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    std::optional<PlatformStartGuard> startGuard(std::in_place);
-    QApplication app(argc, argv);
-    startGuard.reset();
-    QApplication::setApplicationName(QStringLiteral("pawlane"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    return true;
+}
 
-    QStringList urls;
-    for (const auto& url : commandUrls) urls.append(QString::fromStdString(url));
+// The strip window and, beside the layer-shell strip, where the pointer is.
+struct StripSetUp {
+    std::unique_ptr<StripHost> host;
+    std::unique_ptr<wayland::LastKnownPointer> lastPointer;
+    wayland::LayerStrip* layer = nullptr;
+};
 
-    SingleInstance instance;
-    if (!instance.claim()) {
-        // Another instance runs: it gets our URLs, or, started plainly, is asked
-        // to come forward; we leave without a word. A sign-in redirect must not
-        // pop the menu up in the middle of the screen.
-        QStringList lines = urls;
-        if (urls.isEmpty() || showPets) lines.append(REOPEN_MESSAGE);
-        instance.forward(lines);
-        return 0;
-    }
+StripSetUp setUpLayerStrip(wayland::Connection& compositor, const Desktop& screens) {
+    StripSetUp set;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    auto native = std::make_unique<wayland::LayerStrip>(compositor, primary ? primary->name().toStdString() : "",
+                                                        primary ? primary->geometry().topLeft() : QPoint());
+    native->onTrace = [](const std::string& line) { stderrTrace().trace(line); };
+    // As when the X server goes: one line and status 1. The settings are
+    // already on disk, each change written whole as it was made.
+    compositor.onLost = [](const std::string& line) {
+        // Qt's own connection (to the compositor, or to XWayland, which
+        // goes with it) may notice too, on a thread of its own: one line is enough.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        std::fprintf(stderr, "%s\n", line.c_str());
+        // Queued: it may come before the event loop runs.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    };
+    compositor.attachToEventLoop();
+    // The compositor shows no client the pointer beyond its own surfaces.
+    set.lastPointer = std::make_unique<wayland::LastKnownPointer>(
+        screens, QGuiApplication::platformName() == QStringLiteral("xcb"),
+        [strip = native.get()] { return strip->pointerSeen(); });
+    set.layer = native.get();
+    set.host = std::move(native);
+    return set;
+}
 
+StripSetUp setUpStrip(StripPlan& plan, x11::QtScreens& screens) {
+    StripSetUp set;
+    if (plan.layerStrip())
+        set = setUpLayerStrip(*plan.compositor, screens);
+    else
+        set.host = std::make_unique<x11::QtStripWindow>();
+    stderrTrace().trace(plan.why);
+    return set;
+}
+
+// Hands forwarded lines to the delegate, and starts it once the loop runs.
+void startDelegate(QApplication& app, SingleInstance& instance, AppDelegate& delegate,
+                   const std::vector<std::string>& commandUrls, bool showPets) {
+    instance.listen([&delegate](const QStringList& forwarded) {
+        std::vector<std::string> list;
+        for (const QString& line : forwarded)
+            if (line != REOPEN_MESSAGE) list.push_back(line.toStdString());
+        delegate.openUrls(list);
+        if (forwarded.contains(REOPEN_MESSAGE)) delegate.reopen();
+    });
+    QMetaObject::invokeMethod(
+        &app,
+        [&delegate, &commandUrls, showPets] {
+            delegate.applicationDidFinishLaunching();
+            delegate.openUrls(commandUrls);
+            if (showPets) delegate.reopen();
+        },
+        Qt::QueuedConnection);
+}
+
+// The wiring: the desktop services, the cloud layer and the windows handed to
+// the application object; then the event loop until "Quit".
+int wireAndRun(QApplication& app, SingleInstance& instance, StripPlan& plan,
+               const std::vector<std::string>& commandUrls, SocialLink* socialOverride, bool showPets) {
     const bool testSignals = std::getenv("PAWLANE_TRACE") != nullptr;
     // Never destroyed: the cloud layer's threads may still be inside a request
     // at quit and post to it afterwards; closed, it drops that work.
     QtMainQueue& queue = *new QtMainQueue;
-    QtScreens screens;
-    std::unique_ptr<StripHost> stripHost;
-    std::unique_ptr<wayland::LastKnownPointer> lastPointer;
-    wayland::LayerStrip* nativeStrip = nullptr;
-    if (layerStrip) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        auto native = std::make_unique<wayland::LayerStrip>(
-            *compositor, primary ? primary->name().toStdString() : "",
-            primary ? primary->geometry().topLeft() : QPoint());
-        native->onTrace = [](const std::string& line) { stderrTrace().trace(line); };
-        // As when the X server goes: one line and status 1. The settings are
-        // already on disk, each change written whole as it was made.
-        compositor->onLost = [](const std::string& line) {
-            // Qt's own connection (to the compositor, or to XWayland, which
-            // goes with it) may notice too, on a thread of its own: one line is enough.
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-            std::fprintf(stderr, "%s\n", line.c_str());
-            // Queued: it may come before the event loop runs.
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-        };
-        compositor->attachToEventLoop();
-        // The compositor shows no client the pointer beyond its own surfaces.
-        lastPointer = std::make_unique<wayland::LastKnownPointer>(
-            screens, QGuiApplication::platformName() == QStringLiteral("xcb"),
-            [strip = native.get()] { return strip->pointerSeen(); });
-        nativeStrip = native.get();
-        stripHost = std::move(native);
-    } else {
-        stripHost = std::make_unique<QtStripWindow>();
-    }
-    StripHost& strip = *stripHost;
-    stderrTrace().trace(stripChoice.why);
+    x11::QtScreens screens;
+    StripSetUp strip = setUpStrip(plan, screens);
     TrayStatusItem statusItem;
     // Qt's menus on Wayland cannot hang on the layer surface: they would come
     // up as windows of their own. Through XWayland, Qt's menu opens by the pet.
-    if (nativeStrip && QGuiApplication::platformName() == QStringLiteral("wayland"))
+    if (strip.layer && QGuiApplication::platformName() == QStringLiteral("wayland"))
         statusItem.setNativePopup(
-            [nativeStrip](const Menu& menu, PointF at) { return nativeStrip->popUpMenu(menu, at); });
+            [layer = strip.layer](const Menu& menu, PointF at) { return layer->popUpMenu(menu, at); });
     QtTimers timers;
     QtSessionWatch session;
     Settings& settings = Settings::shared();
@@ -151,13 +189,13 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     // The cloud layer: a real service when the build has a backend, else it stays quiet.
     Social& service = Social::createShared(settings, queue, systemBrowser());
     SocialLink& social = socialOverride ? *socialOverride : service;
-    LoginWindow& login = LoginWindow::createShared({service, queue, service.tasks()});
+    LoginWindow& login = LoginWindow::createShared({service, queue, service.tasks(), makeLoginView});
     service.setOnLinkSignIn([&login] { login.hideIfBuilt(); });
     AppDelegate* delegateRef = nullptr;
     AccountMenu account({service, settings, systemAccountDialogs(), systemClipboard(), queue, service.tasks(),
                          [&login] { login.show(); }, [&delegateRef] { if (delegateRef) delegateRef->rebuildPets(); },
                          [&delegateRef] { if (delegateRef) delegateRef->rebuildMenu(); }});
-    PetDesigner& designer = PetDesigner::createShared({settings, systemClipboard(), queue, social});
+    PetDesigner& designer = PetDesigner::createShared({settings, systemClipboard(), queue, social, makeDesignerView});
 
     static const Updater updater(resourceFolders());
     Autostart autostart(AutostartPlaces::forThisProcess());
@@ -166,8 +204,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                          .random = systemRandom(),
                          .queue = queue,
                          .screens = screens,
-                         .desktop = lastPointer ? static_cast<Desktop&>(*lastPointer) : screens,
-                         .strip = strip,
+                         .desktop = strip.lastPointer ? static_cast<Desktop&>(*strip.lastPointer) : screens,
+                         .strip = *strip.host,
                          .statusItem = statusItem,
                          .timers = timers,
                          .session = session,
@@ -188,30 +226,41 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
                          .alerts = &systemAccountDialogs(),
                          .trayHostPresent = [&statusItem] { return statusItem.trayHostPresent(); },
                          .notify = showDesktopNotice,
-                         .pointerNow = [] { return globalFromQt(QPointF(QCursor::pos())); },
+                         .pointerNow = [] { return x11::globalFromQt(QPointF(QCursor::pos())); },
                          .autostart = &autostart};
     AppDelegate delegate(services);
     delegateRef = &delegate;
     FolderWatch autostartFolder(autostart.userFile().parent_path(), [&delegate] { delegate.rebuildMenu(); });
-
-    instance.listen([&delegate](const QStringList& forwarded) {
-        std::vector<std::string> list;
-        for (const QString& line : forwarded)
-            if (line != REOPEN_MESSAGE) list.push_back(line.toStdString());
-        delegate.openUrls(list);
-        if (forwarded.contains(REOPEN_MESSAGE)) delegate.reopen();
-    });
-    QMetaObject::invokeMethod(
-        &app,
-        [&delegate, &commandUrls, showPets] {
-            delegate.applicationDidFinishLaunching();
-            delegate.openUrls(commandUrls);
-            if (showPets) delegate.reopen();
-        },
-        Qt::QueuedConnection);
+    startDelegate(app, instance, delegate, commandUrls, showPets);
     const int status = QApplication::exec();
     queue.close();
     return status;
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const std::vector<std::string>& commandUrls, SocialLink* socialOverride,
+                   bool showPets) {
+    StripPlan plan = planStrip();
+    if (!chooseQtPlatform(plan.layerStrip())) return 1;
+    std::optional<x11::PlatformStartGuard> startGuard(std::in_place);
+    QApplication app(argc, argv);
+    startGuard.reset();
+    QApplication::setApplicationName(QStringLiteral("pawlane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.claim()) {
+        // Another instance runs: it gets our URLs, or, started plainly, is asked
+        // to come forward; we leave without a word. A sign-in redirect must not
+        // pop the menu up in the middle of the screen.
+        QStringList lines;
+        for (const auto& url : commandUrls) lines.append(QString::fromStdString(url));
+        if (commandUrls.empty() || showPets) lines.append(REOPEN_MESSAGE);
+        instance.forward(lines);
+        return 0;
+    }
+    return wireAndRun(app, instance, plan, commandUrls, socialOverride, showPets);
 }
 
 }  // namespace pawlane

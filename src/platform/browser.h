@@ -11,6 +11,4 @@ public:
     virtual bool open(const std::string& url) = 0;
 };
 
-Browser& systemBrowser();
-
 }  // namespace pawlane

@@ -11,6 +11,4 @@ public:
     virtual void setText(const std::string& text) = 0;
 };
 
-Clipboard& systemClipboard();
-
 }  // namespace pawlane

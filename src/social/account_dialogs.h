@@ -37,6 +37,4 @@ public:
     virtual void showAlert(const AlertText& text) = 0;
 };
 
-AccountDialogs& systemAccountDialogs();
-
 }  // namespace pawlane

@@ -32,7 +32,4 @@ public:
     virtual void hide() = 0;
 };
 
-// The platform's window for `presenter`.
-std::unique_ptr<LoginView> makeLoginView(LoginWindow& presenter);
-
 }  // namespace pawlane

@@ -18,7 +18,8 @@ struct LoginWindowDeps {
     AccountService& account;
     MainQueue& queue;
     BackgroundTasks& tasks;
-    std::function<std::unique_ptr<LoginView>(LoginWindow&)> makeView = makeLoginView;
+    // The platform's window; the composition root passes it in.
+    std::function<std::unique_ptr<LoginView>(LoginWindow&)> makeView;
 };
 
 class LoginWindow {

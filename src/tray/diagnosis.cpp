@@ -76,7 +76,7 @@ int runDiagnosis(int argc, char** argv, const std::string& version, std::ostream
 
     if (f.xDisplay.empty())
         f.xProblem = "none (DISPLAY is not set)";
-    else if (missingXDisplay())
+    else if (x11::missingXDisplay())
         f.xProblem = "cannot open \"" + f.xDisplay + "\"";
 
     const QByteArray platform = platformOfTheApp(choice.kind == wayland::StripKind::Wayland, !f.xDisplay.empty());
@@ -92,7 +92,7 @@ int runDiagnosis(int argc, char** argv, const std::string& version, std::ostream
             f.screens.push_back(seen(s->name().toStdString(), g.x(), g.y(), g.width(), g.height(),
                                      s->devicePixelRatio(), s == primary));
         }
-        f.xwayland = onXWayland();
+        f.xwayland = x11::onXWayland();
         f.xembedTray = x11::SelectionWatch("_NET_SYSTEM_TRAY_S").hasOwner();
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -129,6 +129,13 @@ DesignerWindow::DesignerWindow(PetDesigner& presenter) : presenter_(presenter) {
     buttons->addWidget(saveButton_);
     stack->addLayout(buttons);
 
+    connectControls();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void DesignerWindow::connectControls() {
     // User actions only: programmatic updates from the presenter must not echo back.
     connect(petPopup_, &QComboBox::activated, this, [this] { presenter_.petPicked(); });
     connect(nameField_, &QLineEdit::textEdited, this, [this] { presenter_.controlChanged(); });
@@ -142,9 +149,6 @@ DesignerWindow::DesignerWindow(PetDesigner& presenter) : presenter_(presenter) {
     // Return that chooses in an open list: watched here, after the list's own
     // handler was installed, so this filter sees the key first.
     for (QComboBox* popup : {petPopup_, shapePopup_}) popup->view()->installEventFilter(this);
-
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 #include "designer/designer_view.h"
@@ -56,6 +57,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The user's actions to the presenter.
+    void connectControls();
     PetDesigner& presenter_;
     QComboBox* petPopup_;
     QLineEdit* nameField_;
@@ -70,5 +73,9 @@ private:
     // Qt still hands that same press on to the window once the list is closed.
     std::optional<unsigned long> choosingReturnAt_;
 };
+
+// The platform's window for `presenter`, built on first use: what the
+// composition root passes to PetDesignerDeps::makeView.
+std::unique_ptr<DesignerView> makeDesignerView(PetDesigner& presenter);
 
 }  // namespace pawlane

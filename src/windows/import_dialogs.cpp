@@ -1,7 +1,8 @@
 // The modal dialogs of "Add Pet from Code…".
+#include "windows/import_dialogs.h"
+
 #include <QMessageBox>
 
-#include "designer/import_from_code.h"
 #include "platform/log.h"
 #include "windows/plain_text.h"
 #include "windows/text_prompt.h"

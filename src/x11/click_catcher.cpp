@@ -1,6 +1,6 @@
 #include "x11/click_catcher.h"
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 #include "x11/shapes.h"
 
 namespace pawlane::x11 {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 namespace pawlane::x11 {
 namespace {

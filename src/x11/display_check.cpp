@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
-namespace pawlane {
+namespace pawlane::x11 {
 namespace {
 
 constexpr const char* kNeed = "Pawlane needs an X11 or XWayland session";
@@ -71,4 +71,4 @@ PlatformStartGuard::~PlatformStartGuard() {
     heldMessages.clear();
 }
 
-}  // namespace pawlane
+}  // namespace pawlane::x11

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace pawlane {
+namespace pawlane::x11 {
 
 // For the xcb platform: the line to print when the X server cannot be reached.
 std::optional<std::string> missingXDisplay();
@@ -21,4 +21,4 @@ public:
     PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
 };
 
-}  // namespace pawlane
+}  // namespace pawlane::x11

@@ -1,6 +1,6 @@
 #include "x11/native.h"
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 namespace pawlane::x11 {
 

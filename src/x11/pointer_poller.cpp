@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 namespace pawlane::x11 {
 namespace {

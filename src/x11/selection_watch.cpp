@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 namespace pawlane::x11 {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 namespace pawlane::x11 {
 

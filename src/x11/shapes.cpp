@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 #include "x11/pixel_shape.h"
 
 namespace pawlane::x11 {

@@ -14,12 +14,12 @@
 
 #include "canvas/layer_painter.h"
 #include "services/gnome_shell_helper.h"
-#include "x11/screens.h"
+#include "x11/qt_screens.h"
 #include "x11/desktop_watch.h"
 #include "x11/native.h"
 #include "x11/pixel_shape.h"
 
-namespace pawlane {
+namespace pawlane::x11 {
 namespace {
 
 // How often to look again where the window manager keeps the strip, and to
@@ -620,4 +620,4 @@ void QtStripWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (handler_) handler_->mouseUp(toStrip(event->position()), clickCount_);
 }
 
-}  // namespace pawlane
+}  // namespace pawlane::x11

@@ -29,7 +29,7 @@
 
 class QTimer;
 
-namespace pawlane {
+namespace pawlane::x11 {
 
 // How the strip's window shows its pixels.
 enum class Showing {
@@ -169,4 +169,4 @@ private:
     QPointF lastPressAt_;
 };
 
-}  // namespace pawlane
+}  // namespace pawlane::x11

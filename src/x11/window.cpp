@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 namespace pawlane::x11 {
 

@@ -10,7 +10,7 @@
 
 #include <QRegion>
 
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 namespace pawlane::x11 {
 namespace {

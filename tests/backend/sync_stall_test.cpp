@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "services/main_queue.h"
+#include "services/qt_main_queue.h"
 #include "services/timers.h"
 
 namespace pawlane::synctest {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "behaviour/world.h"
-#include "x11/screens.h"
+#include "x11/qt_screens.h"
 #include "x11/pointer_poller.h"
 #include "settings/settings.h"
 #include "sprites/catalogue.h"
@@ -30,6 +30,7 @@ namespace desktop {
 namespace {
 
 using pawlane::x11::PointerPoller;
+using pawlane::x11::QtScreens;
 
 // Qt on the test's X server, for the rest of the process.
 void startQt() {

@@ -10,12 +10,15 @@
 #include <type_traits>
 
 #include "x11/desktop_watch.h"
-#include "x11/screens.h"
+#include "x11/qt_screens.h"
 #include "x11/strip_window.h"
 #include "qt_app.h"
 
 namespace pawlane {
 namespace {
+
+using x11::QtScreens;
+using x11::QtStripWindow;
 
 // A copy would own the same connection and state and free them on its way out.
 static_assert(!std::is_copy_constructible_v<x11::DesktopWatch>);

@@ -10,10 +10,10 @@
 
 #include <filesystem>
 
-#include "windows/login_window.h"
+#include "windows/login_window_qt.h"
 #include "windows/plain_text.h"
 #include "windows/text_prompt.h"
-#include "tray/status_item.h"
+#include "tray/tray_status_item.h"
 #include "qt_app.h"
 #include "social/background_tasks.h"
 #include "social/login_window.h"

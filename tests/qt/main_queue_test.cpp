@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "services/main_queue.h"
+#include "services/qt_main_queue.h"
 #include "qt_app.h"
 
 namespace pawlane {

@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include "tray/status_item.h"
+#include "tray/tray_status_item.h"
 #include "qt_app.h"
 
 namespace pawlane {

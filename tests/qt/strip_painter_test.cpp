@@ -17,6 +17,8 @@
 namespace pawlane {
 namespace {
 
+using x11::QtStripWindow;
+
 // Two pixels side by side: opaque red, opaque blue.
 Image redBlue() { return Image(2, 1, {255, 0, 0, 255, 0, 0, 255, 255}); }
 
@@ -134,6 +136,8 @@ TEST_F(StripPainterTest, TextIsDrawnInItsColourWithinItsBounds) {
 
 namespace pawlane {
 namespace {
+
+using x11::QtStripWindow;
 
 // A sprite with holes, drawn at `scale`: pixels of a 6 x 4 pattern.
 QImage patternAt(int scale) {
@@ -265,6 +269,8 @@ TEST(DevicePixelsTest, DamageInPointsCoversEveryDevicePixelItTouches) {
 
 namespace pawlane {
 namespace {
+
+using x11::QtStripWindow;
 
 // What tells a tick whether a layer needs repainting: its look changes when
 // and only when its pixels would, and a sprite shown whole and crisp may come
@@ -537,9 +543,12 @@ TEST(LayerLookTest, TextBesideOrOnASpriteLandsAsPainted) {
 namespace pawlane {
 namespace {
 
+using x11::QtStripWindow;
+
 // When the strip's window is mapped: only when wanted and not under a full
 // screen window, and, shaped, only with something painted.
 TEST(StripShowingTest, MappedOrNot) {
+    using x11::Showing;
     struct Case {
         Showing showing;
         bool wanted, underFullScreen, showsNothing, mapped;
@@ -559,7 +568,7 @@ TEST(StripShowingTest, MappedOrNot) {
         {Showing::Shaped, true, true, false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(mappedWhen(c.showing, c.wanted, c.underFullScreen, c.showsNothing), c.mapped)
+        EXPECT_EQ(x11::mappedWhen(c.showing, c.wanted, c.underFullScreen, c.showsNothing), c.mapped)
             << "showing " << int(c.showing) << " wanted " << c.wanted << " under full screen "
             << c.underFullScreen << " shows nothing " << c.showsNothing;
 }

@@ -1,4 +1,4 @@
-#include "services/main_queue.h"
+#include "services/qt_main_queue.h"
 
 #include <QCoreApplication>
 #include <QThread>

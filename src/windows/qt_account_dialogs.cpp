@@ -1,10 +1,11 @@
 // The modal alerts of the account menu.
+#include "windows/qt_account_dialogs.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "windows/plain_text.h"
 #include "windows/text_prompt.h"
-#include "social/account_dialogs.h"
 
 namespace pawlane {
 

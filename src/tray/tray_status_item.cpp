@@ -1,4 +1,4 @@
-#include "tray/status_item.h"
+#include "tray/tray_status_item.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -15,7 +15,7 @@
 
 #include "tray/menu_keys.h"
 #include "windows/plain_text.h"
-#include "x11/screens.h"
+#include "x11/qt_screens.h"
 #include "tray/sni_item.h"
 #include "x11/native.h"
 #include "x11/selection_watch.h"
@@ -201,7 +201,7 @@ QMenu* TrayStatusItem::menu() {
 
 void TrayStatusItem::popUpMenu(PointF at) {
     if (nativePopup_ && nativePopup_(entries_, at)) return;
-    menu()->popup(qtFromGlobal(at));
+    menu()->popup(x11::qtFromGlobal(at));
 }
 
 }  // namespace pawlane

@@ -2,7 +2,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/browser.h"
+#include "services/qt_browser.h"
 
 namespace pawlane {
 

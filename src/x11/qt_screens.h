@@ -13,7 +13,7 @@
 
 class QScreen;
 
-namespace pawlane {
+namespace pawlane::x11 {
 
 RectF globalFromQt(const QRect& r);
 QRect qtFromGlobal(const RectF& r);
@@ -45,4 +45,4 @@ private:
     mutable PointF lastPointer_;
 };
 
-}  // namespace pawlane
+}  // namespace pawlane::x11

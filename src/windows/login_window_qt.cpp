@@ -1,4 +1,4 @@
-#include "windows/login_window.h"
+#include "windows/login_window_qt.h"
 
 #include <QApplication>
 #include <QGuiApplication>

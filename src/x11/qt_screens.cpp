@@ -1,4 +1,4 @@
-#include "x11/screens.h"
+#include "x11/qt_screens.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -11,7 +11,7 @@
 #include "x11/desktop_watch.h"
 #include "x11/native.h"
 
-namespace pawlane {
+namespace pawlane::x11 {
 namespace {
 
 // The primary screen in Qt's coordinates. On X11 the server's word counts:
@@ -139,4 +139,4 @@ PointF QtScreens::pointer() const {
     return lastPointer_;
 }
 
-}  // namespace pawlane
+}  // namespace pawlane::x11

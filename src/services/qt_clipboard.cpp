@@ -2,7 +2,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "platform/clipboard.h"
+#include "services/qt_clipboard.h"
 
 namespace pawlane {
 namespace {

@@ -1,4 +1,4 @@
-#include "x11/connection.h"
+#include "x11/xcb_connection.h"
 
 #include <QGuiApplication>
 

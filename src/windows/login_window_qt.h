@@ -10,6 +10,10 @@ class QPushButton;
 
 namespace pawlane {
 
+// The platform's window for `presenter`: what the composition root passes
+// to LoginWindowDeps::makeView.
+std::unique_ptr<LoginView> makeLoginView(LoginWindow& presenter);
+
 class LoginWindowQt final : public QWidget, public LoginView {
     Q_OBJECT
 public:
