@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QString>
-#include <QStyleHints>
 
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
@@ -11,22 +10,12 @@
 #include <cstring>
 
 #include "canvas/layer_painter.h"
+#include "services/pointer_hints.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace pawlane::wayland {
-
-int ClickCounter::press(uint32_t timeMs, double x, double y) {
-    // Event times are milliseconds that wrap: the difference is taken unsigned.
-    const bool continues = count_ > 0 && uint32_t(timeMs - lastTime_) <= intervalMs_ &&
-                           std::abs(x - lastX_) + std::abs(y - lastY_) <= distance_;
-    count_ = continues ? count_ + 1 : 1;
-    lastTime_ = timeMs;
-    lastX_ = x;
-    lastY_ = y;
-    return count_;
-}
 
 QRegion inputRegion(const std::vector<RectF>& areas, double height) {
     QRegion region;
@@ -34,17 +23,8 @@ QRegion inputRegion(const std::vector<RectF>& areas, double height) {
     return region;
 }
 
-namespace {
-
-ClickCounter systemClickCounter() {
-    const QStyleHints* hints = QGuiApplication::styleHints();
-    return ClickCounter(uint32_t(hints->mouseDoubleClickInterval()), hints->startDragDistance());
-}
-
-}  // namespace
-
 LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint screenAt)
-    : c_(connection), outputName_(std::move(screenName)), screenAt_(screenAt), clicks_(systemClickCounter()) {
+    : c_(connection), outputName_(std::move(screenName)), screenAt_(screenAt), pointer_(systemStripPointer()) {
     c_.onPointer = [this](wl_pointer* p) { setPointer(p); };
     c_.onOutputsChanged = [this] {
         // Our output went, or the first one came: stand on what is there now.
@@ -153,8 +133,8 @@ void LayerStrip::destroySurface() {
     surface_ = nullptr;
     output_ = nullptr;
     configured_ = false;
-    if (pointerInside_) pointerLeft();
-    leftDown_ = false;
+    if (pointer_.inside()) pointer_.left(frame_.y + height_ + 1);
+    pointer_.letGo();
     // The compositor may still read them: a new surface starts with new ones.
     buffers_.clear();
     firstFrame_ = true;
@@ -304,10 +284,9 @@ void LayerStrip::applyInputRegion() {
 }
 
 void LayerStrip::setPointer(wl_pointer* pointer) {
-    if (pointer == pointer_) return;
-    pointer_ = pointer;
-    pointerInside_ = false;
-    leftDown_ = false;
+    if (pointer == wlPointer_) return;
+    wlPointer_ = pointer;
+    pointer_.reset();
     if (!pointer) return;
     static const wl_pointer_listener listener = {
         .enter =
@@ -315,20 +294,22 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
                 auto& s = *static_cast<LayerStrip*>(self);
                 s.pointerInMenu_ = s.menu_ && s.menu_->owns(surface);
                 if (s.pointerInMenu_) {
-                    s.pointerInside_ = false;
+                    s.pointer_.reset();
                     s.menu_->pointerEnter(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
                     return;
                 }
-                s.pointerInside_ = surface && surface == s.surface_;
-                if (s.pointerInside_) s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
+                if (surface && surface == s.surface_)
+                    s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
+                else
+                    s.pointer_.reset();
             },
         .leave =
             [](void* self, wl_pointer*, uint32_t, wl_surface* surface) {
                 auto& s = *static_cast<LayerStrip*>(self);
                 if (s.pointerInMenu_ && s.menu_) s.menu_->pointerLeave(surface);
                 s.pointerInMenu_ = false;
-                if (s.pointerInside_) s.pointerLeft();
-                s.leftDown_ = false;
+                if (s.pointer_.inside()) s.pointer_.left(s.frame_.y + s.height_ + 1);
+                s.pointer_.letGo();
             },
         .motion =
             [](void* self, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
@@ -337,9 +318,7 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
                     s.menu_->pointerMotion(wl_fixed_to_double(x), wl_fixed_to_double(y));
                     return;
                 }
-                if (!s.pointerInside_) return;
-                s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
-                if (s.leftDown_ && s.handler_) s.handler_->mouseDragged(s.stripPoint());
+                if (s.pointer_.inside()) s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
             },
         .button =
             [](void* self, wl_pointer*, uint32_t serial, uint32_t time, uint32_t button, uint32_t state) {
@@ -365,21 +344,10 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
     wl_pointer_add_listener(pointer, &listener, this);
 }
 
-void LayerStrip::pointerLeft() {
-    // No longer over a pet, as the input region is theirs: its last x
-    // stands, just above the strip, so that no pet stays hovered.
-    ++seen_.moves;
-    pointerInside_ = false;
-    seen_.inside = false;
-    seen_.at.y = frame_.y + height_ + 1;
-}
-
 void LayerStrip::pointerAt(double x, double y) {
-    ++seen_.moves;
     pointerX_ = x;
     pointerY_ = y;
-    seen_.inside = true;
-    seen_.at = {frame_.x + x, frame_.y + (double(height_) - y)};
+    pointer_.moved(stripPoint(), globalPoint());
 }
 
 void LayerStrip::pointerButton(uint32_t serial, uint32_t time, uint32_t button, uint32_t state) {
@@ -387,23 +355,17 @@ void LayerStrip::pointerButton(uint32_t serial, uint32_t time, uint32_t button, 
     if (menu_ && menu_->isOpen()) {
         // The menu's while it is open: a press on the strip only closes it.
         // Last: an item's action may take the strip away.
-        leftDown_ = false;
+        pointer_.letGo();
         return menu_->pointerButton(button, pressed);
     }
-    if (!pointerInside_ || !handler_) return;
-    if (button == BTN_RIGHT && pressed) {
-        // The menu opens at the global point (y up) under the pointer.
-        rightPress_ = serial;
-        handler_->contextMenu({frame_.x + pointerX_, frame_.y + (double(height_) - pointerY_)});
-        rightPress_.reset();
-    } else if (button == BTN_LEFT && pressed) {
-        leftDown_ = true;
-        clickCount_ = clicks_.press(time, pointerX_, pointerY_);
-        handler_->mouseDown(stripPoint(), clickCount_);
-    } else if (button == BTN_LEFT && leftDown_) {
-        leftDown_ = false;
-        handler_->mouseUp(stripPoint(), clickCount_);
-    }
+    if (!pointer_.inside()) return;
+    const PointerButton which = button == BTN_LEFT    ? PointerButton::Left
+                                : button == BTN_RIGHT ? PointerButton::Right
+                                                      : PointerButton::Other;
+    // The menu's grab needs the right press being handled.
+    if (which == PointerButton::Right && pressed) rightPress_ = serial;
+    pointer_.button(which, pressed, time, stripPoint(), globalPoint());
+    rightPress_.reset();
 }
 
 }  // namespace pawlane::wayland

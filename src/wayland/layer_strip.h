@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/strip_pointer.h"
 #include "canvas/strip_canvas.h"
 #include "platform/strip_host.h"
 #include "menu/menu_tree.h"
@@ -31,33 +32,12 @@ struct wp_fractional_scale_v1;
 
 namespace pawlane::wayland {
 
-// Counts presses into clicks: a press continues a click when it comes soon
-// enough and near enough after the last one.
-class ClickCounter {
-public:
-    ClickCounter(uint32_t intervalMs, double distance) : intervalMs_(intervalMs), distance_(distance) {}
-    int press(uint32_t timeMs, double x, double y);
-
-private:
-    uint32_t intervalMs_;
-    double distance_;
-    int count_ = 0;
-    uint32_t lastTime_ = 0;
-    double lastX_ = 0, lastY_ = 0;
-};
-
 // The input region, in surface points (y down), for hit areas in strip
 // coordinates (y up) on a strip `height` points high.
 QRegion inputRegion(const std::vector<RectF>& areas, double height);
 
-// What the strip last saw of the pointer, in global coordinates: `moves`
-// counts what it saw (0: nothing yet); `inside` while the pointer is over
-// the strip's input region.
-struct StripPointerSeen {
-    uint64_t moves = 0;
-    bool inside = false;
-    PointF at;
-};
+// What the strip last saw of the pointer (see PointerSample).
+using StripPointerSeen = PointerSample;
 
 class LayerStrip final : public QObject, public StripHost {
 public:
@@ -78,13 +58,13 @@ public:
     void setFrameSource(std::function<RectF()> source) override { frameSource_ = std::move(source); }
     void setShown(bool shown) override;
     bool isShown() const override { return wanted_; }
-    void setPointerHandler(StripPointerHandler* handler) override { handler_ = handler; }
+    void setPointerHandler(StripPointerHandler* handler) override { pointer_.setHandler(handler); }
 
     // Lines for the trace: where the strip stands, and when the compositor closed it.
     std::function<void(const std::string& why)> onTrace;
 
     // The pointer as the strip's own events told it.
-    StripPointerSeen pointerSeen() const { return seen_; }
+    StripPointerSeen pointerSeen() const { return pointer_.sample(); }
     // Opens the menu as popups of the strip at the global point `at` (y up),
     // while a right press on the strip is being handled: the popup's grab
     // needs that press. False otherwise, or when the compositor cannot.
@@ -106,13 +86,14 @@ private:
     ShmBuffer* freeBuffer();
     void applyInputRegion();
     void setPointer(wl_pointer* pointer);
+    // The pointer at surface point (x, y), y down.
     void pointerAt(double x, double y);
-    void pointerLeft();
     void preferredScale(uint32_t scale120);
     // Lays out and repaints at the scale wanted now, when it differs from the one laid out.
     void followScale();
     void pointerButton(uint32_t serial, uint32_t time, uint32_t button, uint32_t state);
     PointF stripPoint() const { return {pointerX_, double(height_) - pointerY_}; }
+    PointF globalPoint() const { return {frame_.x + pointerX_, frame_.y + (double(height_) - pointerY_)}; }
     int pointsHigh() const;
     int scale() const;
     // Device pixels a point: the compositor's preferred fractional scale when
@@ -125,7 +106,6 @@ private:
     const Output* output_ = nullptr;
     StripCanvas canvas_;
     std::function<RectF()> frameSource_;
-    StripPointerHandler* handler_ = nullptr;
     RectF frame_;
     bool wanted_ = false;
 
@@ -150,13 +130,9 @@ private:
     std::optional<QRegion> inputSent_;
     bool inputStale_ = true;
 
-    wl_pointer* pointer_ = nullptr;
-    bool pointerInside_ = false;
-    bool leftDown_ = false;
+    wl_pointer* wlPointer_ = nullptr;
     double pointerX_ = 0, pointerY_ = 0;  // surface points, y down
-    int clickCount_ = 0;
-    ClickCounter clicks_;
-    StripPointerSeen seen_;
+    StripPointer pointer_;
     // The serial of the right press being handled, for the menu's grab.
     std::optional<uint32_t> rightPress_;
     std::unique_ptr<MenuPopup> menu_;

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -14,6 +13,7 @@
 
 #include "canvas/layer_painter.h"
 #include "services/gnome_shell_helper.h"
+#include "services/pointer_hints.h"
 #include "x11/qt_screens.h"
 #include "x11/desktop_watch.h"
 #include "x11/native.h"
@@ -114,7 +114,9 @@ x11::WindowPainter* QtStripWindow::directPainter() {
 QtStripWindow::QtStripWindow()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput) {
+                           Qt::NoDropShadowWindowHint | Qt::WindowTransparentForInput),
+      stripPointer_(systemStripPointer()) {
+    pointerClock_.start();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -566,58 +568,52 @@ void QtStripWindow::applyVisibilityNow() {
     }
 }
 
-void QtStripWindow::press(const QPointF& at) {
-    const auto interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    const int distance = QGuiApplication::styleHints()->startDragDistance();
-    const bool continues = clickCount_ > 0 && lastPress_.isValid() && lastPress_.elapsed() <= interval &&
-                           (at - lastPressAt_).manhattanLength() <= distance;
-    clickCount_ = continues ? clickCount_ + 1 : 1;
-    lastPress_.restart();
-    lastPressAt_ = at;
-    if (handler_) handler_->mouseDown(toStrip(at), clickCount_);
+void QtStripWindow::button(PointerButton which, bool pressed, const QPointF& at, const QPointF& global) {
+    stripPointer_.button(which, pressed, uint32_t(pointerClock_.elapsed()), toStrip(at), globalFromQt(global));
 }
 
 void QtStripWindow::catcherEvent(const x11::ClickCatcher::Event& event) {
     const QPointF at(event.at.x() / canvas_.dpr(), event.at.y() / canvas_.dpr());
+    const PointerButton which = event.button == 1   ? PointerButton::Left
+                                : event.button == 3 ? PointerButton::Right
+                                                    : PointerButton::Other;
     using Kind = x11::ClickCatcher::Event::Kind;
     switch (event.kind) {
     case Kind::Press:
-        if (event.button == 3 && handler_) handler_->contextMenu(globalFromQt(mapToGlobal(at)));
-        if (event.button != 1) return;
-        catcherLeftDown_ = true;
-        press(at);
+    case Kind::Release:
+        button(which, event.kind == Kind::Press, at, mapToGlobal(at));
         return;
     case Kind::Motion:
-        if (catcherLeftDown_ && handler_) handler_->mouseDragged(toStrip(at));
-        return;
-    case Kind::Release:
-        if (event.button != 1 || !catcherLeftDown_) return;
-        catcherLeftDown_ = false;
-        if (handler_) handler_->mouseUp(toStrip(at), clickCount_);
+        stripPointer_.moved(toStrip(at), globalFromQt(mapToGlobal(at)));
         return;
     }
 }
 
+namespace {
+
+PointerButton pointerButton(Qt::MouseButton button) {
+    return button == Qt::LeftButton    ? PointerButton::Left
+           : button == Qt::RightButton ? PointerButton::Right
+                                       : PointerButton::Other;
+}
+
+}  // namespace
+
 void QtStripWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        if (handler_) handler_->contextMenu(globalFromQt(event->globalPosition()));
-        return;
-    }
-    if (event->button() == Qt::LeftButton) press(event->position());
+    button(pointerButton(event->button()), true, event->position(), event->globalPosition());
 }
 
 void QtStripWindow::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Qt sends this instead of the second press.
-    if (event->button() == Qt::LeftButton) press(event->position());
+    // Qt sends this instead of the second press: the pointer counts the clicks.
+    if (event->button() == Qt::LeftButton) button(PointerButton::Left, true, event->position(), event->globalPosition());
 }
 
 void QtStripWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (handler_ && (event->buttons() & Qt::LeftButton)) handler_->mouseDragged(toStrip(event->position()));
+    stripPointer_.moved(toStrip(event->position()), globalFromQt(event->globalPosition()));
 }
 
 void QtStripWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (handler_) handler_->mouseUp(toStrip(event->position()), clickCount_);
+    button(pointerButton(event->button()), false, event->position(), event->globalPosition());
 }
 
 }  // namespace pawlane::x11

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/strip_pointer.h"
 #include "canvas/layer_painter.h"
 #include "canvas/strip_canvas.h"
 #include "x11/click_catcher.h"
@@ -58,7 +59,7 @@ public:
     void setShown(bool shown) override;
     bool isShown() const override { return wanted_; }
     void commit() override;
-    void setPointerHandler(StripPointerHandler* handler) override { handler_ = handler; }
+    void setPointerHandler(StripPointerHandler* handler) override { stripPointer_.setHandler(handler); }
 
     // For tests and diagnostics: device pixels, rows top first.
     const QImage& buffer() const { return canvas_.buffer(); }
@@ -76,8 +77,9 @@ private:
     class NativeFilter;
     // Draws to the window without Qt's backing store where X11 allows it.
     x11::WindowPainter* directPainter();
-    void press(const QPointF& at);
     void catcherEvent(const x11::ClickCatcher::Event& event);
+    // A button at `at` (points in the window) to the strip's pointer.
+    void button(PointerButton button, bool pressed, const QPointF& at, const QPointF& global);
     PointF toStrip(const QPointF& p) const;
     // `region` in points; painted, put and shaped in device pixels.
     void repaintRegion(const QRegion& region);
@@ -135,7 +137,6 @@ private:
 
     StripCanvas canvas_;
     std::function<RectF()> frameSource_;
-    StripPointerHandler* handler_ = nullptr;
     RectF frame_;
     QRect target_;
     int placeRequests_ = 0;
@@ -154,7 +155,6 @@ private:
     std::unique_ptr<x11::ClickCatcher> catcher_;
     // Without a compositor: the bounding shape, worked out before the window takes it.
     x11::StripShape shape_;
-    bool catcherLeftDown_ = false;
     std::unique_ptr<x11::WindowPainter> painter_;
     WId painterWindow_ = 0;
     std::unique_ptr<NativeFilter> nativeFilter_;
@@ -163,10 +163,10 @@ private:
     bool visibilityPending_ = false;
     bool frameSyncPending_ = false;
     bool exposuresSelected_ = true;
-    // Click counting: Qt only tells a double click apart.
-    int clickCount_ = 0;
-    QElapsedTimer lastPress_;
-    QPointF lastPressAt_;
+    // Clicks, drags and the right press, from the catcher's events and Qt's
+    // alike (Qt only tells a double click apart), timed on `pointerClock_`.
+    StripPointer stripPointer_;
+    QElapsedTimer pointerClock_;
 };
 
 }  // namespace pawlane::x11
