@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/app_delegate.h"
+#include "app/pointer_sources.h"
 #include "app/updater.h"
 #include "behaviour/social_link.h"
 #include "designer/import_from_code.h"
@@ -21,6 +22,7 @@
 #include "platform/random.h"
 #include "services/desktop_notice.h"
 #include "services/folder_watch.h"
+#include "services/gnome_shell_helper.h"
 #include "services/qt_browser.h"
 #include "services/qt_clipboard.h"
 #include "services/qt_main_queue.h"
@@ -35,7 +37,6 @@
 #include "social/social_config.h"
 #include "tray/tray_status_item.h"
 #include "wayland/connection.h"
-#include "wayland/last_pointer.h"
 #include "wayland/layer_strip.h"
 #include "wayland/strip_choice.h"
 #include "windows/designer_window.h"
@@ -103,14 +104,13 @@ bool chooseQtPlatform(bool layerStrip) {
     return true;
 }
 
-// The strip window and, beside the layer-shell strip, where the pointer is.
+// The strip window, and the layer-shell strip when it is that one.
 struct StripSetUp {
     std::unique_ptr<StripHost> host;
-    std::unique_ptr<wayland::LastKnownPointer> lastPointer;
     wayland::LayerStrip* layer = nullptr;
 };
 
-StripSetUp setUpLayerStrip(wayland::Connection& compositor, const Desktop& screens) {
+StripSetUp setUpLayerStrip(wayland::Connection& compositor) {
     StripSetUp set;
     const QScreen* primary = QGuiApplication::primaryScreen();
     auto native = std::make_unique<wayland::LayerStrip>(compositor, primary ? primary->name().toStdString() : "",
@@ -127,23 +127,36 @@ StripSetUp setUpLayerStrip(wayland::Connection& compositor, const Desktop& scree
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     };
     compositor.attachToEventLoop();
-    // The compositor shows no client the pointer beyond its own surfaces.
-    set.lastPointer = std::make_unique<wayland::LastKnownPointer>(
-        screens, QGuiApplication::platformName() == QStringLiteral("xcb"),
-        [strip = native.get()] { return strip->pointerSeen(); });
     set.layer = native.get();
     set.host = std::move(native);
     return set;
 }
 
-StripSetUp setUpStrip(StripPlan& plan, x11::QtScreens& screens) {
+StripSetUp setUpStrip(StripPlan& plan) {
     StripSetUp set;
     if (plan.layerStrip())
-        set = setUpLayerStrip(*plan.compositor, screens);
+        set = setUpLayerStrip(*plan.compositor);
     else
         set.host = std::make_unique<x11::QtStripWindow>();
     stderrTrace().trace(plan.why);
     return set;
+}
+
+// The sources of the pointer this session has; PointerSources decides.
+void addPointerSources(PointerSources& pointer, const x11::QtScreens& screens, const wayland::LayerStrip* layer) {
+    // Beside the layer-shell strip the X pointer is XWayland's, when Qt runs there.
+    if (!layer || QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        pointer.addXPointer([&screens] { return screens.xPointer(); });
+        // The GNOME Shell helper's, once something (the X11 strip) started it.
+        pointer.addShellPointer([&screens]() -> std::optional<PointF> {
+            const GnomeShellHelper* helper = GnomeShellHelper::started();
+            const std::optional<QPoint> at = helper ? helper->pointer() : std::nullopt;
+            if (!at) return std::nullopt;
+            return screens.fromNative(*at);
+        });
+    }
+    // The compositor shows no client the pointer beyond its own surfaces.
+    if (layer) pointer.addStripPointer([layer] { return layer->pointerSeen(); });
 }
 
 // Hands forwarded lines to the delegate, and starts it once the loop runs.
@@ -175,7 +188,10 @@ int wireAndRun(QApplication& app, SingleInstance& instance, StripPlan& plan,
     // at quit and post to it afterwards; closed, it drops that work.
     QtMainQueue& queue = *new QtMainQueue;
     x11::QtScreens screens;
-    StripSetUp strip = setUpStrip(plan, screens);
+    StripSetUp strip = setUpStrip(plan);
+    PointerSources pointer([&screens] { return screens.screenFrame(); }, [] { return x11::cursorPosition(); },
+                           &systemClock());
+    addPointerSources(pointer, screens, strip.layer);
     TrayStatusItem statusItem;
     // Qt's menus on Wayland cannot hang on the layer surface: they would come
     // up as windows of their own. Through XWayland, Qt's menu opens by the pet.
@@ -204,7 +220,7 @@ int wireAndRun(QApplication& app, SingleInstance& instance, StripPlan& plan,
                          .random = systemRandom(),
                          .queue = queue,
                          .screens = screens,
-                         .desktop = strip.lastPointer ? static_cast<Desktop&>(*strip.lastPointer) : screens,
+                         .desktop = pointer,
                          .strip = *strip.host,
                          .statusItem = statusItem,
                          .timers = timers,
@@ -226,7 +242,7 @@ int wireAndRun(QApplication& app, SingleInstance& instance, StripPlan& plan,
                          .alerts = &systemAccountDialogs(),
                          .trayHostPresent = [&statusItem] { return statusItem.trayHostPresent(); },
                          .notify = showDesktopNotice,
-                         .pointerNow = [] { return x11::globalFromQt(QPointF(QCursor::pos())); },
+                         .pointerNow = [&pointer] { return pointer.guess(); },
                          .autostart = &autostart};
     AppDelegate delegate(services);
     delegateRef = &delegate;

@@ -43,6 +43,8 @@ public:
     // where it last saw it; the helper sees every move, wherever it goes, and
     // X's answer may come in after the helper's last word on the same move.
     QPoint pointerOr(QPoint fromX) const;
+    // The helper's pointer position, once it has sent one.
+    std::optional<QPoint> pointer() const { return pointer_; }
 
     // What arrives from the bus; each checks every argument's type and
     // ignores what does not fit.

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "services/gnome_shell_helper.h"
 #include "x11/desktop_watch.h"
 #include "x11/native.h"
 
@@ -118,25 +117,19 @@ RectF QtScreens::screenFrame() const {
     return QGuiApplication::primaryScreen() ? globalFromQt(primaryRect()) : RectF{};
 }
 
-PointF QtScreens::pointer() const {
-    // A tick reads the pointer more than once, and within a few milliseconds
-    // the answer is the same. On X11 the answer is the one asked for a tick
-    // earlier: waiting on a round trip thirty times a second was the biggest
-    // single cost of a tick.
-    if (!pointerRead_.isValid() || pointerRead_.elapsed() > 4) {
-        pointerRead_.restart();
-        if (auto native = pointerPoller_.latest()) {
-            if (auto* helper = GnomeShellHelper::started()) native = helper->pointerOr(*native);
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
-            // Qt keeps each screen's top-left corner where it is in device pixels.
-            const QPointF origin = screen ? QPointF(primaryRect().topLeft()) : QPointF();
-            lastPointer_ = globalFromQt(origin + (QPointF(*native) - origin) / dpr);
-        } else {
-            lastPointer_ = globalFromQt(QPointF(QCursor::pos()));
-        }
-    }
-    return lastPointer_;
+PointF cursorPosition() { return globalFromQt(QPointF(QCursor::pos())); }
+
+std::optional<PointF> QtScreens::xPointer() const {
+    if (auto native = pointerPoller_.latest()) return fromNative(*native);
+    return std::nullopt;
+}
+
+PointF QtScreens::fromNative(QPoint native) const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
+    // Qt keeps each screen's top-left corner where it is in device pixels.
+    const QPointF origin = screen ? QPointF(primaryRect().topLeft()) : QPointF();
+    return globalFromQt(origin + (QPointF(native) - origin) / dpr);
 }
 
 }  // namespace pawlane::x11

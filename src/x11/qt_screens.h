@@ -20,15 +20,22 @@ QRect qtFromGlobal(const RectF& r);
 PointF globalFromQt(const QPointF& p);
 QPoint qtFromGlobal(const PointF& p);
 
-class QtScreens final : public QObject, public Screens, public Desktop {
+// Qt's cursor position: the last guess where no other source answers.
+PointF cursorPosition();
+
+class QtScreens final : public QObject, public Screens {
 public:
     QtScreens();
 
     std::optional<ScreenGeometry> primary() const override;
     void observe(std::function<void()> fn) override;
 
-    RectF screenFrame() const override;
-    PointF pointer() const override;
+    // The primary screen's frame.
+    RectF screenFrame() const;
+    // The X pointer as the poller last heard it; nothing when X cannot tell.
+    std::optional<PointF> xPointer() const;
+    // A point in the X server's pixels (a shell helper's), in global coordinates.
+    PointF fromNative(QPoint native) const;
 
 private:
     void watch(QScreen* screen);
@@ -41,8 +48,6 @@ private:
     bool pending_ = false;
     std::optional<ScreenGeometry> lastPrimary_;
     mutable x11::PointerPoller pointerPoller_;
-    mutable QElapsedTimer pointerRead_;
-    mutable PointF lastPointer_;
 };
 
 }  // namespace pawlane::x11

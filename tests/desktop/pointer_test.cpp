@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "app/pointer_sources.h"
 #include "behaviour/world.h"
 #include "x11/qt_screens.h"
 #include "x11/pointer_poller.h"
@@ -156,6 +157,9 @@ TEST(PointerPoller, HoverAndGatheringFollowThePointerTickByTick) {
     ScriptedRandom random;
     ManualMainQueue queue{clock};
     QtScreens screens;
+    PointerSources pointerSources([&screens] { return screens.screenFrame(); },
+                                  [] { return pawlane::x11::cursorPosition(); });
+    pointerSources.addXPointer([&screens] { return screens.xPointer(); });
     FakeDesktop strip;
     strip.stripOrigin = {0, 0};  // the strip along the bottom of the 1440x900 screen
     RecordingLog log;
@@ -164,7 +168,7 @@ TEST(PointerPoller, HoverAndGatheringFollowThePointerTickByTick) {
         bool isSignedIn() const override { return false; }
         void syncNow() override {}
     } social;
-    World world{{settings, clock, random, queue, screens, strip, log, trace, social}};
+    World world{{settings, clock, random, queue, pointerSources, strip, log, trace, social}};
     const auto add = [&](double x, Pet::State state) {
         auto pet = std::make_shared<Pet>(SHIBA, settings.scale(), x, &world, world.petEnv());
         pet->speedJitter = 1;

@@ -13,7 +13,6 @@
 #include "fake_compositor.h"
 #include "qt_app.h"
 #include "wayland/connection.h"
-#include "wayland/last_pointer.h"
 #include "wayland/layer_strip.h"
 #include "wayland/strip_choice.h"
 
@@ -441,61 +440,6 @@ TEST_F(PointerStripTest, ThePointerSeenOnTheStripInGlobalCoordinates) {
     EXPECT_GT(seen.moves, moves);
     EXPECT_EQ(seen.at.x, 200) << "the last x stands";
     EXPECT_GT(seen.at.y, 40) << "off the strip: no pet stays hovered";
-}
-
-}  // namespace
-}  // namespace pawlane::wayland
-
-namespace pawlane::wayland {
-namespace {
-
-// The X pointer as the screens read it.
-class ScriptedDesktop final : public Desktop {
-public:
-    RectF screenFrame() const override { return {0, 0, 1440, 900}; }
-    PointF pointer() const override { return x; }
-    PointF x;
-};
-
-TEST(LastKnownPointerTest, TheSourceThatChangedLastWins) {
-    struct Step {
-        const char* what;
-        uint64_t stripMoves;
-        bool inside;
-        PointF strip, x;
-        PointF expected;
-    };
-    const PointF onStrip{300, 10}, leftStrip{320, 41}, overX{900, 500}, overX2{950, 520};
-    // With XWayland.
-    const std::vector<Step> withX = {
-        {"nothing from the strip yet: the X pointer", 0, false, {}, overX, overX},
-        {"over the strip: its own events", 1, true, onStrip, overX, onStrip},
-        {"left for a native window: where it left", 2, false, leftStrip, overX, leftStrip},
-        {"the X pointer moves: it went to an X window", 2, false, leftStrip, overX2, overX2},
-        {"back over the strip", 3, true, onStrip, overX2, onStrip},
-        {"off the strip onto an X window between two reads", 4, false, leftStrip, overX, overX},
-        {"onto the strip from an X window between two reads", 5, true, onStrip, overX2, onStrip},
-    };
-    ScriptedDesktop screens;
-    StripPointerSeen seen;
-    LastKnownPointer pointer(screens, true, [&seen] { return seen; });
-    for (const Step& step : withX) {
-        seen = {step.stripMoves, step.inside, step.strip};
-        screens.x = step.x;
-        EXPECT_EQ(pointer.pointer(), step.expected) << step.what;
-        EXPECT_EQ(pointer.pointer(), step.expected) << step.what << ", read again";
-    }
-    // Without XWayland the X reading is Qt's guess on Wayland: only the strip counts, once it saw something.
-    LastKnownPointer waylandOnly(screens, false, [&seen] { return seen; });
-    seen = {};
-    screens.x = overX;
-    EXPECT_EQ(waylandOnly.pointer(), overX) << "nothing seen yet";
-    seen = {1, true, onStrip};
-    EXPECT_EQ(waylandOnly.pointer(), onStrip);
-    seen = {2, false, leftStrip};
-    screens.x = overX2;
-    EXPECT_EQ(waylandOnly.pointer(), leftStrip);
-    EXPECT_EQ(waylandOnly.screenFrame(), (RectF{0, 0, 1440, 900}));
 }
 
 }  // namespace
