@@ -137,6 +137,7 @@ void AppDelegate::setStartAtLogin(bool on) {
 }
 
 void AppDelegate::installMenu(const Menu& menu, const Species& iconSpecies) {
+    menu_ = menu;
     s_.statusItem.setMenu(menu);
     s_.statusItem.setIcon(iconSpecies);
 }
@@ -197,6 +198,9 @@ void AppDelegate::mouseUp(PointF p, int clickCount) {
     if (world_) world_->stripView().mouseUp(p, clickCount);
 }
 
-void AppDelegate::contextMenu(PointF p) { s_.statusItem.popUpMenu(p); }
+void AppDelegate::contextMenu(PointF p) {
+    // The strip's own menu where it can open one, else the status item's.
+    if (!s_.strip.popUpMenu(menu_, p)) s_.statusItem.popUpMenu(p);
+}
 
 }  // namespace pawlane

@@ -134,6 +134,8 @@ private:
     AppServices s_;
     std::unique_ptr<World> world_;
     std::unique_ptr<StatusMenu> statusMenu_;
+    // The menu installed last: the strip opens it itself where it can.
+    Menu menu_;
     bool launched_ = false;
     std::optional<std::size_t> tickTimer_;
 };

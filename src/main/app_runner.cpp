@@ -116,6 +116,10 @@ StripSetUp setUpLayerStrip(wayland::Connection& compositor) {
     auto native = std::make_unique<wayland::LayerStrip>(compositor, primary ? primary->name().toStdString() : "",
                                                         primary ? primary->geometry().topLeft() : QPoint());
     native->onTrace = [](const std::string& line) { stderrTrace().trace(line); };
+    // Qt's menus on Wayland cannot hang on the layer surface: they would come
+    // up as windows of their own, so the strip opens its own. Through
+    // XWayland, Qt's menu opens by the pet.
+    native->setOwnMenus(QGuiApplication::platformName() == QStringLiteral("wayland"));
     // As when the X server goes: one line and status 1. The settings are
     // already on disk, each change written whole as it was made.
     compositor.onLost = [](const std::string& line) {
@@ -193,11 +197,6 @@ int wireAndRun(QApplication& app, SingleInstance& instance, StripPlan& plan,
                            &systemClock());
     addPointerSources(pointer, screens, strip.layer);
     TrayStatusItem statusItem;
-    // Qt's menus on Wayland cannot hang on the layer surface: they would come
-    // up as windows of their own. Through XWayland, Qt's menu opens by the pet.
-    if (strip.layer && QGuiApplication::platformName() == QStringLiteral("wayland"))
-        statusItem.setNativePopup(
-            [layer = strip.layer](const Menu& menu, PointF at) { return layer->popUpMenu(menu, at); });
     QtTimers timers;
     QtSessionWatch session;
     Settings& settings = Settings::shared();

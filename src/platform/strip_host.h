@@ -2,10 +2,13 @@
 // The strip window as the application object drives it: where it stands,
 // whether it is shown, one repaint per tick, and where its pointer events go.
 #include <functional>
+#include <vector>
 
 #include "platform/desktop.h"
 
 namespace pawlane {
+
+struct MenuEntry;
 
 // Primary-button events in strip coordinates (origin bottom-left, y up), and
 // the secondary button, which opens the status menu at a global point.
@@ -25,6 +28,14 @@ public:
     virtual void setShown(bool shown) = 0;
     virtual bool isShown() const = 0;
     virtual void setPointerHandler(StripPointerHandler* handler) = 0;
+    // Opens `menu` (a Menu) by the strip at the global point `at` when the
+    // strip can open menus of its own there, while a right press on it is
+    // being handled. False otherwise: the status item's menu opens instead.
+    virtual bool popUpMenu(const std::vector<MenuEntry>& menu, PointF at) {
+        (void)menu;
+        (void)at;
+        return false;
+    }
 };
 
 }  // namespace pawlane

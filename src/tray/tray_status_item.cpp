@@ -200,7 +200,6 @@ QMenu* TrayStatusItem::menu() {
 }
 
 void TrayStatusItem::popUpMenu(PointF at) {
-    if (nativePopup_ && nativePopup_(entries_, at)) return;
     menu()->popup(x11::qtFromGlobal(at));
 }
 

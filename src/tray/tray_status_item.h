@@ -32,9 +32,6 @@ public:
     void setIcon(const Species& species) override;
     void setMenu(const Menu& menu) override;
     void popUpMenu(PointF at) override;
-    // Opens the menu some other way when it can (true), before the widget
-    // menu is tried: the native strip's popups, which Qt cannot make.
-    void setNativePopup(std::function<bool(const Menu&, PointF)> popup) { nativePopup_ = std::move(popup); }
 
     // A tray shows the icon now: a StatusNotifierItem host or an XEmbed tray.
     bool trayHostPresent() const;
@@ -57,7 +54,6 @@ private:
     bool xembedTray_ = false;
     QIcon xembedIcon_;
     std::optional<Species> species_;
-    std::function<bool(const Menu&, PointF)> nativePopup_;
 };
 
 }  // namespace pawlane

@@ -373,7 +373,7 @@ void LayerStrip::pointerButton(uint32_t serial, uint32_t time, uint32_t button, 
 namespace pawlane::wayland {
 
 bool LayerStrip::popUpMenu(const Menu& menu, PointF at) {
-    if (!rightPress_ || !layer_ || !configured_ || !c_.wmBase()) return false;
+    if (!ownMenus_ || !rightPress_ || !layer_ || !configured_ || !c_.wmBase()) return false;
     // Made anew each time: the output's scale may have changed.
     menu_ = std::make_unique<MenuPopup>(c_, layer_, scale());
     menu_->onTrace = [this](const std::string& line) {

@@ -68,7 +68,10 @@ public:
     // Opens the menu as popups of the strip at the global point `at` (y up),
     // while a right press on the strip is being handled: the popup's grab
     // needs that press. False otherwise, or when the compositor cannot.
-    bool popUpMenu(const Menu& menu, PointF at);
+    bool popUpMenu(const Menu& menu, PointF at) override;
+    // Whether the strip opens its own menus (the default). Qt's menus through
+    // XWayland open by the pet: there the status item's menu serves.
+    void setOwnMenus(bool own) { ownMenus_ = own; }
     // The open menu, if any (tests).
     MenuPopup* menuPopup() const { return menu_ && menu_->isOpen() ? menu_.get() : nullptr; }
 
@@ -136,6 +139,7 @@ private:
     // The serial of the right press being handled, for the menu's grab.
     std::optional<uint32_t> rightPress_;
     std::unique_ptr<MenuPopup> menu_;
+    bool ownMenus_ = true;
     bool pointerInMenu_ = false;
 };
 

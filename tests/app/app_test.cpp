@@ -79,6 +79,14 @@ struct FakeStrip final : StripHost {
     void setShown(bool on) override { shown = on; }
     bool isShown() const override { return shown; }
     void setPointerHandler(StripPointerHandler* h) override { handler = h; }
+    // A strip that opens its own menus (the layer strip on Wayland) when `ownsMenus`.
+    bool popUpMenu(const Menu& m, PointF at) override {
+        if (!ownsMenus) return false;
+        ownMenu = {m, at};
+        return true;
+    }
+    bool ownsMenus = false;
+    std::optional<std::pair<Menu, PointF>> ownMenu;
 };
 
 struct FakeStatusItem final : StatusItem {
@@ -314,6 +322,18 @@ TEST_F(AppDelegateTest, RightClickOpensTheMenuWhereThePointerIs) {
     strip.handler->contextMenu({300, 100});
     ASSERT_TRUE(status.poppedAt);
     EXPECT_EQ(status.poppedAt->x, 300);
+}
+
+TEST_F(AppDelegateTest, AStripThatOpensItsOwnMenuIsAskedFirst) {
+    strip.ownsMenus = true;
+    launch();
+    ASSERT_NE(strip.handler, nullptr);
+    strip.handler->contextMenu({300, 100});
+    ASSERT_TRUE(strip.ownMenu);
+    EXPECT_EQ(strip.ownMenu->second.x, 300);
+    EXPECT_FALSE(strip.ownMenu->first.empty()) << "the status menu, as the status item has it";
+    EXPECT_EQ(strip.ownMenu->first.size(), status.menu.size());
+    EXPECT_FALSE(status.poppedAt) << "the status item's menu stays shut";
 }
 
 }  // namespace
