@@ -178,7 +178,7 @@ void LayerStrip::layOut() {
     // buffer a pixel larger would be scaled down, blurred.
     pixels_ = QSize(int(std::lround(width_ * dpr_)), int(std::lround(height_ * dpr_)));
     if (viewport_) wp_viewport_set_destination(viewport_, width_, height_);
-    if (renewed || (!buffers_.empty() && buffers_.front()->image().size() != pixels_)) {
+    if (renewed || (!buffers_.pixels().isEmpty() && buffers_.pixels() != pixels_)) {
         // Buffers the compositor holds are let go of with their wl_buffer; it keeps its copy.
         buffers_.clear();
     }
@@ -211,23 +211,14 @@ void LayerStrip::commit() {
 void LayerStrip::damage(const QRegion& device) {
     if (device.isEmpty()) return;
     pending_ += device;
-    for (auto& b : buffers_) b->stale() += device;
-}
-
-ShmBuffer* LayerStrip::freeBuffer() {
-    for (auto& b : buffers_)
-        if (!b->busy()) return b.get();
-    if (buffers_.size() >= 2) return nullptr;  // both with the compositor: the next tick tries again
-    auto b = ShmBuffer::create(c_.shm(), pixels_);
-    if (!b) return nullptr;
-    buffers_.push_back(std::move(b));
-    return buffers_.back().get();
+    buffers_.damage(device);
 }
 
 void LayerStrip::present() {
     if (!surface_ || !configured_ || frameCallback_ || canvas_.buffer().isNull()) return;
     if (pending_.isEmpty() && !firstFrame_) return;
-    ShmBuffer* b = freeBuffer();
+    // Both with the compositor: the next tick tries again.
+    ShmBuffer* b = buffers_.next(c_.shm(), pixels_, 2);
     if (!b) return;
     canvas_.catchUp();
     const QImage& from = canvas_.buffer();

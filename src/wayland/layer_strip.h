@@ -86,7 +86,6 @@ private:
     void layOut();
     void damage(const QRegion& device);
     void present();
-    ShmBuffer* freeBuffer();
     void applyInputRegion();
     void setPointer(wl_pointer* pointer);
     // The pointer at surface point (x, y), y down.
@@ -124,7 +123,7 @@ private:
     wp_fractional_scale_v1* fractional_ = nullptr;
     uint32_t scale120_ = 0;  // 0: not told
     QSize pixels_;
-    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+    BufferPool buffers_;
     // Device pixels changed since the last frame went out.
     QRegion pending_;
     bool firstFrame_ = true;

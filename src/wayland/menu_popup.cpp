@@ -207,7 +207,7 @@ struct MenuPopup::Level {
     xdg_popup* popup = nullptr;
     bool configured = false;
     bool stale = false;  // changed while every buffer was the compositor's
-    std::vector<std::unique_ptr<ShmBuffer>> buffers;
+    BufferPool buffers;
 };
 
 MenuPopup::MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, int scale)
@@ -246,6 +246,9 @@ MenuPopup::Level* MenuPopup::openLevel(const Menu& entries, Level* parent, QRect
     Level& l = *level;
     l.owner = this;
     l.entries = &entries;
+    l.buffers.onRelease = [&l] {
+        if (l.stale) l.owner->paint(l);
+    };
     l.layout = layOutMenu(entries, font_);
     l.surface = wl_compositor_create_surface(c_.compositor());
     l.xdg = xdg_wm_base_get_xdg_surface(c_.wmBase(), l.surface);
@@ -333,19 +336,10 @@ void MenuPopup::closeFrom(size_t level) {
 void MenuPopup::paint(Level& l) {
     if (!l.configured) return;
     const QSize pixels = l.layout.size * scale_;
-    ShmBuffer* buffer = nullptr;
-    for (auto& b : l.buffers)
-        if (!b->busy()) buffer = b.get();
+    ShmBuffer* buffer = l.buffers.next(c_.shm(), pixels, kBuffersPerLevel);
     if (!buffer) {
-        l.stale = true;
-        if (l.buffers.size() >= kBuffersPerLevel) return;  // painted when the compositor gives one back
-        auto b = ShmBuffer::create(c_.shm(), pixels);
-        if (!b) return;
-        b->onRelease = [&l] {
-            if (l.stale) l.owner->paint(l);
-        };
-        l.buffers.push_back(std::move(b));
-        buffer = l.buffers.back().get();
+        l.stale = true;  // painted when the compositor gives one back
+        return;
     }
     l.stale = false;
     QImage& image = buffer->image();

@@ -42,6 +42,23 @@ std::unique_ptr<ShmBuffer> ShmBuffer::create(wl_shm* shm, QSize pixels) {
     return b;
 }
 
+ShmBuffer* BufferPool::next(wl_shm* shm, QSize pixels, size_t cap) {
+    for (auto& b : buffers_)
+        if (!b->busy()) return b.get();
+    if (buffers_.size() >= cap) return nullptr;
+    auto b = ShmBuffer::create(shm, pixels);
+    if (!b) return nullptr;
+    b->onRelease = [this] {
+        if (onRelease) onRelease();
+    };
+    buffers_.push_back(std::move(b));
+    return buffers_.back().get();
+}
+
+void BufferPool::damage(const QRegion& device) {
+    for (auto& b : buffers_) b->stale() += device;
+}
+
 ShmBuffer::~ShmBuffer() {
     image_ = QImage();
     if (buffer_) wl_buffer_destroy(buffer_);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct wl_buffer;
 struct wl_shm;
@@ -40,6 +41,28 @@ private:
     QImage image_;
     bool busy_ = false;
     QRegion stale_;
+};
+
+// The buffers of one surface, the strip's or a menu level's: each used again
+// once the compositor lets go of it, and at most `cap` at once.
+class BufferPool {
+public:
+    // A buffer the compositor does not hold: one of the pool's, else a new one
+    // `pixels` large while there are fewer than `cap`. nullptr when every one
+    // is the compositor's (a release or the next frame tries again), or no
+    // memory could be had.
+    ShmBuffer* next(wl_shm* shm, QSize pixels, size_t cap);
+    // What changed, for each buffer to catch up on when it is next used.
+    void damage(const QRegion& device);
+    // The size of the buffers held; empty without any.
+    QSize pixels() const { return buffers_.empty() ? QSize() : buffers_.front()->image().size(); }
+    // Lets go of every buffer: the compositor keeps its copy of one it holds.
+    void clear() { buffers_.clear(); }
+    // Runs when the compositor lets go of one of the pool's buffers.
+    std::function<void()> onRelease;
+
+private:
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
 };
 
 }  // namespace pawlane::wayland
