@@ -28,8 +28,8 @@ LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint sc
     c_.onPointer = [this](wl_pointer* p) { setPointer(p); };
     c_.onOutputsChanged = [this] {
         // Our output went, or the first one came: stand on what is there now.
-        if (output_ && std::none_of(c_.outputs().begin(), c_.outputs().end(),
-                                    [this](const auto& o) { return o.get() == output_; }))
+        if (surface_ && std::none_of(c_.outputs().begin(), c_.outputs().end(),
+                                     [this](const auto& o) { return o.get() == surface_->output; }))
             destroySurface();
         if (wanted_ && !surface_) createSurface();
         followScale();
@@ -45,19 +45,34 @@ LayerStrip::~LayerStrip() {
     c_.flush();
 }
 
-int LayerStrip::scale() const { return output_ ? std::max(1, output_->scale) : 1; }
+StripSurface::~StripSurface() {
+    if (frameCallback) wl_callback_destroy(frameCallback);
+    if (fractional) wp_fractional_scale_v1_destroy(fractional);
+    if (viewport) wp_viewport_destroy(viewport);
+    if (layer) zwlr_layer_surface_v1_destroy(layer);
+    if (surface) wl_surface_destroy(surface);
+    // The buffers go after: the compositor may still read them, and keeps its copy.
+}
 
-qreal LayerStrip::wantedDpr() const { return fractional_ && scale120_ ? scale120_ / 120.0 : scale(); }
+QSize StripSurface::bufferPixels() const {
+    return {int(std::lround(points.width() * dpr)), int(std::lround(points.height() * dpr))};
+}
+
+int LayerStrip::scale() const { return surface_ ? std::max(1, surface_->output->scale) : 1; }
+
+qreal LayerStrip::wantedDpr() const {
+    return surface_ && surface_->fractional && surface_->scale120 ? surface_->scale120 / 120.0 : scale();
+}
 
 void LayerStrip::followScale() {
-    if (!configured_ || wantedDpr() == dpr_) return;
+    if (!surface_ || !surface_->configured || wantedDpr() == surface_->dpr) return;
     layOut();
     present();
 }
 
 void LayerStrip::preferredScale(uint32_t scale120) {
-    if (scale120 == 0 || scale120 == scale120_) return;
-    scale120_ = scale120;
+    if (!surface_ || scale120 == 0 || scale120 == surface_->scale120) return;
+    surface_->scale120 = scale120;
     if (onTrace) onTrace("strip: the compositor prefers scale " + QString::number(scale120 / 120.0).toStdString());
     followScale();
     c_.flush();
@@ -75,15 +90,18 @@ void LayerStrip::setShown(bool shown) {
 }
 
 void LayerStrip::createSurface() {
-    output_ = c_.outputFor(outputName_, screenAt_.x(), screenAt_.y());
-    if (!output_ || !c_.layerShell() || !c_.compositor()) return;
+    const Output* output = c_.outputFor(outputName_, screenAt_.x(), screenAt_.y());
+    if (!output || !c_.layerShell() || !c_.compositor()) return;
+    surface_ = std::make_unique<StripSurface>();
+    StripSurface& s = *surface_;
+    s.output = output;
     if (onTrace)
-        onTrace("strip: layer surface on output " + (output_->name.empty() ? std::string("(unnamed)") : output_->name) +
+        onTrace("strip: layer surface on output " + (output->name.empty() ? std::string("(unnamed)") : output->name) +
                 " at scale " + std::to_string(scale()) +
-                (outputName_.empty() || output_->name == outputName_ ? "" : " (for the screen " + outputName_ + ")"));
-    surface_ = wl_compositor_create_surface(c_.compositor());
-    layer_ = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell(), surface_, output_->output,
-                                                   ZWLR_LAYER_SHELL_V1_LAYER_TOP, "pawlane-strip");
+                (outputName_.empty() || output->name == outputName_ ? "" : " (for the screen " + outputName_ + ")"));
+    s.surface = wl_compositor_create_surface(c_.compositor());
+    s.layer = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell(), s.surface, output->output,
+                                                    ZWLR_LAYER_SHELL_V1_LAYER_TOP, "pawlane-strip");
     static const zwlr_layer_surface_v1_listener listener = {
         [](void* self, zwlr_layer_surface_v1*, uint32_t serial, uint32_t w, uint32_t h) {
             static_cast<LayerStrip*>(self)->configured(serial, w, h);
@@ -93,26 +111,24 @@ void LayerStrip::createSurface() {
             if (strip.onTrace) strip.onTrace("strip: the compositor closed the layer surface");
             strip.destroySurface();
         }};
-    zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
+    zwlr_layer_surface_v1_add_listener(s.layer, &listener, this);
     if (c_.viewporter() && c_.fractionalScale()) {
-        viewport_ = wp_viewporter_get_viewport(c_.viewporter(), surface_);
-        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(c_.fractionalScale(), surface_);
-        static const wp_fractional_scale_v1_listener scaleListener = {[](void* self, wp_fractional_scale_v1*, uint32_t s) {
-            static_cast<LayerStrip*>(self)->preferredScale(s);
+        s.viewport = wp_viewporter_get_viewport(c_.viewporter(), s.surface);
+        s.fractional = wp_fractional_scale_manager_v1_get_fractional_scale(c_.fractionalScale(), s.surface);
+        static const wp_fractional_scale_v1_listener scaleListener = {[](void* self, wp_fractional_scale_v1*, uint32_t v) {
+            static_cast<LayerStrip*>(self)->preferredScale(v);
         }};
-        wp_fractional_scale_v1_add_listener(fractional_, &scaleListener, this);
+        wp_fractional_scale_v1_add_listener(s.fractional, &scaleListener, this);
     }
-    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_anchor(s.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                  ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     // The output's width; our own height.
-    zwlr_layer_surface_v1_set_size(layer_, 0, uint32_t(pointsHigh()));
-    zwlr_layer_surface_v1_set_exclusive_zone(layer_, 0);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    zwlr_layer_surface_v1_set_size(s.layer, 0, uint32_t(pointsHigh()));
+    zwlr_layer_surface_v1_set_exclusive_zone(s.layer, 0);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(s.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     // Clicks fall through until the pets' areas are known.
-    inputSent_.reset();
-    inputStale_ = true;
     applyInputRegion();
-    wl_surface_commit(surface_);
+    wl_surface_commit(s.surface);
 }
 
 void LayerStrip::destroySurface() {
@@ -120,31 +136,17 @@ void LayerStrip::destroySurface() {
     if (menu_) menu_->close();
     menu_.reset();
     pointerInMenu_ = false;
-    if (frameCallback_) wl_callback_destroy(frameCallback_);
-    frameCallback_ = nullptr;
-    if (fractional_) wp_fractional_scale_v1_destroy(fractional_);
-    if (viewport_) wp_viewport_destroy(viewport_);
-    fractional_ = nullptr;
-    viewport_ = nullptr;
-    scale120_ = 0;
-    if (layer_) zwlr_layer_surface_v1_destroy(layer_);
-    if (surface_) wl_surface_destroy(surface_);
-    layer_ = nullptr;
-    surface_ = nullptr;
-    output_ = nullptr;
-    configured_ = false;
-    if (pointer_.inside()) pointer_.left(frame_.y + height_ + 1);
+    if (pointer_.inside()) pointer_.left(frame_.y + height() + 1);
     pointer_.letGo();
-    // The compositor may still read them: a new surface starts with new ones.
-    buffers_.clear();
-    firstFrame_ = true;
+    surface_.reset();
 }
 
 void LayerStrip::configured(uint32_t serial, uint32_t width, uint32_t height) {
-    zwlr_layer_surface_v1_ack_configure(layer_, serial);
-    width_ = int(width ? width : (output_ && output_->width ? output_->width : std::lround(frame_.w)));
-    height_ = int(height ? height : pointsHigh());
-    configured_ = true;
+    StripSurface& s = *surface_;
+    zwlr_layer_surface_v1_ack_configure(s.layer, serial);
+    s.points = QSize(int(width ? width : (s.output->width ? s.output->width : std::lround(frame_.w))),
+                     int(height ? height : pointsHigh()));
+    s.configured = true;
     layOut();
     present();
 }
@@ -155,43 +157,42 @@ void LayerStrip::refreshFrame() {
     if (r.w <= 0 || r.h <= 0) return;  // no screen: keep what we have
     const bool taller = std::lround(r.h) != std::lround(frame_.h);
     frame_ = r;
-    if (!layer_) return;
+    if (!surface_) return;
     if (taller) {
         // The compositor answers with a configure, which lays out again.
-        zwlr_layer_surface_v1_set_size(layer_, 0, uint32_t(pointsHigh()));
-        wl_surface_commit(surface_);
+        zwlr_layer_surface_v1_set_size(surface_->layer, 0, uint32_t(pointsHigh()));
+        wl_surface_commit(surface_->surface);
         c_.flush();
         return;
     }
-    if (configured_) {
+    if (surface_->configured) {
         layOut();
         present();
     }
 }
 
 void LayerStrip::layOut() {
-    dpr_ = wantedDpr();
-    const bool renewed = canvas_.layOut(QSize(width_, height_), dpr_, [](QSize pixels) {
+    StripSurface& s = *surface_;
+    s.dpr = wantedDpr();
+    const bool renewed = canvas_.layOut(s.points, s.dpr, [](QSize pixels) {
         return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     });
-    // Rounded, as the compositor maps the surface's points to its pixels: a
-    // buffer a pixel larger would be scaled down, blurred.
-    pixels_ = QSize(int(std::lround(width_ * dpr_)), int(std::lround(height_ * dpr_)));
-    if (viewport_) wp_viewport_set_destination(viewport_, width_, height_);
-    if (renewed || (!buffers_.pixels().isEmpty() && buffers_.pixels() != pixels_)) {
+    if (s.viewport) wp_viewport_set_destination(s.viewport, s.points.width(), s.points.height());
+    if (renewed || (!s.buffers.pixels().isEmpty() && s.buffers.pixels() != s.bufferPixels())) {
         // Buffers the compositor holds are let go of with their wl_buffer; it keeps its copy.
-        buffers_.clear();
+        s.buffers.clear();
     }
     canvas_.lookAgain();
     std::vector<RepaintedArea> all = canvas_.inDevicePixels({canvas_.surface()});
     canvas_.repaint(all);
     damage(QRegion(canvas_.buffer().rect()));
-    inputStale_ = true;
+    s.inputStale = true;
 }
 
 void LayerStrip::commit() {
     const std::vector<QRect> changed = canvas_.takeChanges();
-    if (configured_ && !changed.empty()) {
+    const bool configured = surface_ && surface_->configured;
+    if (configured && !changed.empty()) {
         std::vector<RepaintedArea> areas = canvas_.inDevicePixels(changed);
         canvas_.repaint(areas);
         QRegion rows;
@@ -199,26 +200,27 @@ void LayerStrip::commit() {
             if (!area.changedRows.isEmpty()) rows += area.changedRows;
         damage(rows);
     }
-    if (!frameCallback_) present();
+    if (!surface_ || !surface_->frameCallback) present();
     // The pets moved while the frame is out: their areas take clicks at once.
-    if (inputStale_ && surface_ && configured_) {
+    if (configured && surface_->inputStale) {
         applyInputRegion();
-        wl_surface_commit(surface_);
+        wl_surface_commit(surface_->surface);
     }
     c_.flush();
 }
 
 void LayerStrip::damage(const QRegion& device) {
-    if (device.isEmpty()) return;
-    pending_ += device;
-    buffers_.damage(device);
+    if (device.isEmpty() || !surface_) return;
+    surface_->pending += device;
+    surface_->buffers.damage(device);
 }
 
 void LayerStrip::present() {
-    if (!surface_ || !configured_ || frameCallback_ || canvas_.buffer().isNull()) return;
-    if (pending_.isEmpty() && !firstFrame_) return;
+    if (!surface_ || !surface_->configured || surface_->frameCallback || canvas_.buffer().isNull()) return;
+    StripSurface& s = *surface_;
+    if (s.pending.isEmpty() && !s.firstFrame) return;
     // Both with the compositor: the next tick tries again.
-    ShmBuffer* b = buffers_.next(c_.shm(), pixels_, 2);
+    ShmBuffer* b = s.buffers.next(c_.shm(), s.bufferPixels(), 2);
     if (!b) return;
     canvas_.catchUp();
     const QImage& from = canvas_.buffer();
@@ -231,46 +233,47 @@ void LayerStrip::present() {
     }
     b->stale() = QRegion();
     // With a viewport the buffer's pixels are the output's own; else whole points at an integer scale.
-    wl_surface_set_buffer_scale(surface_, viewport_ ? 1 : int(dpr_));
-    wl_surface_attach(surface_, b->buffer(), 0, 0);
+    wl_surface_set_buffer_scale(s.surface, s.viewport ? 1 : int(s.dpr));
+    wl_surface_attach(s.surface, b->buffer(), 0, 0);
     b->setBusy();
     // Through a viewport KWin 5.27 updates partly damaged buffers wrongly
     // (columns of old pixels stay where a pet ran): there, each frame is
     // damaged whole, which costs an upload of the strip but is right everywhere.
-    const bool whole = firstFrame_ || viewport_;
-    const QRegion damaged = (whole ? QRegion(to.rect()) : pending_) & to.rect();
-    for (const QRect& r : damaged) wl_surface_damage_buffer(surface_, r.x(), r.y(), r.width(), r.height());
-    pending_ = QRegion();
-    firstFrame_ = false;
-    frameCallback_ = wl_surface_frame(surface_);
+    const bool whole = s.firstFrame || s.viewport;
+    const QRegion damaged = (whole ? QRegion(to.rect()) : s.pending) & to.rect();
+    for (const QRect& r : damaged) wl_surface_damage_buffer(s.surface, r.x(), r.y(), r.width(), r.height());
+    s.pending = QRegion();
+    s.firstFrame = false;
+    s.frameCallback = wl_surface_frame(s.surface);
     static const wl_callback_listener listener = {[](void* self, wl_callback* cb, uint32_t) {
         auto& strip = *static_cast<LayerStrip*>(self);
         wl_callback_destroy(cb);
-        strip.frameCallback_ = nullptr;
+        strip.surface_->frameCallback = nullptr;
         strip.present();
         strip.c_.flush();
     }};
-    wl_callback_add_listener(frameCallback_, &listener, this);
+    wl_callback_add_listener(s.frameCallback, &listener, this);
     applyInputRegion();
-    wl_surface_commit(surface_);
+    wl_surface_commit(s.surface);
 }
 
 void LayerStrip::setHitAreas(const std::vector<RectF>& areas, PointF) {
     if (areas == hitAreas_) return;
     hitAreas_ = areas;
-    inputStale_ = true;
+    if (surface_) surface_->inputStale = true;
 }
 
 void LayerStrip::applyInputRegion() {
-    if (!surface_ || !inputStale_) return;
-    inputStale_ = false;
+    if (!surface_ || !surface_->inputStale) return;
+    StripSurface& s = *surface_;
+    s.inputStale = false;
     // A pet being dragged keeps the pointer by the press's implicit grab.
-    const QRegion region = inputRegion(hitAreas_, height_) & QRect(0, 0, width_, height_);
-    if (inputSent_ == region) return;
-    inputSent_ = region;
+    const QRegion region = inputRegion(hitAreas_, s.points.height()) & QRect(QPoint(), s.points);
+    if (s.inputSent == region) return;
+    s.inputSent = region;
     wl_region* r = wl_compositor_create_region(c_.compositor());
     for (const QRect& rect : region) wl_region_add(r, rect.x(), rect.y(), rect.width(), rect.height());
-    wl_surface_set_input_region(surface_, r);
+    wl_surface_set_input_region(s.surface, r);
     wl_region_destroy(r);
 }
 
@@ -289,7 +292,7 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
                     s.menu_->pointerEnter(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
                     return;
                 }
-                if (surface && surface == s.surface_)
+                if (surface && s.surface_ && surface == s.surface_->surface)
                     s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
                 else
                     s.pointer_.reset();
@@ -299,7 +302,7 @@ void LayerStrip::setPointer(wl_pointer* pointer) {
                 auto& s = *static_cast<LayerStrip*>(self);
                 if (s.pointerInMenu_ && s.menu_) s.menu_->pointerLeave(surface);
                 s.pointerInMenu_ = false;
-                if (s.pointer_.inside()) s.pointer_.left(s.frame_.y + s.height_ + 1);
+                if (s.pointer_.inside()) s.pointer_.left(s.frame_.y + s.height() + 1);
                 s.pointer_.letGo();
             },
         .motion =
@@ -364,18 +367,19 @@ void LayerStrip::pointerButton(uint32_t serial, uint32_t time, uint32_t button, 
 namespace pawlane::wayland {
 
 bool LayerStrip::popUpMenu(const Menu& menu, PointF at) {
-    if (!ownMenus_ || !rightPress_ || !layer_ || !configured_ || !c_.wmBase()) return false;
+    if (!ownMenus_ || !rightPress_ || !surface_ || !surface_->configured || !c_.wmBase()) return false;
+    const int width = surface_->points.width(), height = surface_->points.height();
     // Made anew each time: the output's scale may have changed.
-    menu_ = std::make_unique<MenuPopup>(c_, layer_, scale());
+    menu_ = std::make_unique<MenuPopup>(c_, surface_->layer, scale());
     menu_->onTrace = [this](const std::string& line) {
         if (onTrace) onTrace(line);
     };
     // Back to surface points (y down), on the surface.
-    const int x = std::clamp(int(std::lround(at.x - frame_.x)), 0, std::max(0, width_ - 1));
-    const int y = std::clamp(int(std::lround(double(height_) - (at.y - frame_.y))), 0, std::max(0, height_ - 1));
+    const int x = std::clamp(int(std::lround(at.x - frame_.x)), 0, std::max(0, width - 1));
+    const int y = std::clamp(int(std::lround(double(height) - (at.y - frame_.y))), 0, std::max(0, height - 1));
     if (onTrace)
         onTrace("menu: opening at " + std::to_string(x) + "," + std::to_string(y) + " on the strip, " +
-                std::to_string(width_) + "x" + std::to_string(height_));
+                std::to_string(width) + "x" + std::to_string(height));
     return menu_->open(menu, QPoint(x, y), *rightPress_);
 }
 

@@ -39,6 +39,41 @@ QRegion inputRegion(const std::vector<RectF>& areas, double height);
 // What the strip last saw of the pointer (see PointerSample).
 using StripPointerSeen = PointerSample;
 
+// The strip's layer surface on one output and all that goes with it: the
+// protocol objects, the scale, the size as configured, the buffers and what
+// they have yet to show. Destroyed in one place.
+struct StripSurface {
+    StripSurface() = default;
+    StripSurface(const StripSurface&) = delete;
+    StripSurface& operator=(const StripSurface&) = delete;
+    ~StripSurface();
+
+    // Device pixels of a buffer: rounded, as the compositor maps the
+    // surface's points to its pixels (a buffer a pixel larger would be scaled
+    // down, blurred).
+    QSize bufferPixels() const;
+
+    const Output* output = nullptr;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    // With a viewport the buffer is whole device pixels (the canvas may reach
+    // one further) and the viewport sizes it in points.
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
+    uint32_t scale120 = 0;  // 0: not told
+    wl_callback* frameCallback = nullptr;
+    bool configured = false;
+    QSize points;  // as configured
+    qreal dpr = 1;
+    BufferPool buffers;
+    // Device pixels changed since the last frame went out.
+    QRegion pending;
+    bool firstFrame = true;
+    // The input region as last sent; stale when the hit areas or the size changed.
+    std::optional<QRegion> inputSent;
+    bool inputStale = true;
+};
+
 class LayerStrip final : public QObject, public StripHost {
 public:
     // On the output for the main screen, which Qt calls `screenName` and
@@ -76,7 +111,7 @@ public:
     MenuPopup* menuPopup() const { return menu_ && menu_->isOpen() ? menu_.get() : nullptr; }
 
     // For tests: whether a frame is out and its callback not back.
-    bool waitingForFrame() const { return frameCallback_ != nullptr; }
+    bool waitingForFrame() const { return surface_ && surface_->frameCallback; }
     const QImage& buffer() const { return canvas_.buffer(); }
 
 private:
@@ -94,8 +129,10 @@ private:
     // Lays out and repaints at the scale wanted now, when it differs from the one laid out.
     void followScale();
     void pointerButton(uint32_t serial, uint32_t time, uint32_t button, uint32_t state);
-    PointF stripPoint() const { return {pointerX_, double(height_) - pointerY_}; }
-    PointF globalPoint() const { return {frame_.x + pointerX_, frame_.y + (double(height_) - pointerY_)}; }
+    // Points high, as configured (0 without a surface).
+    int height() const { return surface_ ? surface_->points.height() : 0; }
+    PointF stripPoint() const { return {pointerX_, double(height()) - pointerY_}; }
+    PointF globalPoint() const { return {frame_.x + pointerX_, frame_.y + (double(height()) - pointerY_)}; }
     int pointsHigh() const;
     int scale() const;
     // Device pixels a point: the compositor's preferred fractional scale when
@@ -105,32 +142,13 @@ private:
     Connection& c_;
     std::string outputName_;
     QPoint screenAt_;
-    const Output* output_ = nullptr;
     StripCanvas canvas_;
     std::function<RectF()> frameSource_;
     RectF frame_;
     bool wanted_ = false;
 
-    wl_surface* surface_ = nullptr;
-    zwlr_layer_surface_v1* layer_ = nullptr;
-    wl_callback* frameCallback_ = nullptr;
-    bool configured_ = false;
-    int width_ = 0, height_ = 0;  // points, as configured
-    qreal dpr_ = 1;
-    // With a viewport the buffer is whole device pixels (the canvas may reach
-    // one further) and the viewport sizes it in points.
-    wp_viewport* viewport_ = nullptr;
-    wp_fractional_scale_v1* fractional_ = nullptr;
-    uint32_t scale120_ = 0;  // 0: not told
-    QSize pixels_;
-    BufferPool buffers_;
-    // Device pixels changed since the last frame went out.
-    QRegion pending_;
-    bool firstFrame_ = true;
-
+    std::unique_ptr<StripSurface> surface_;
     std::vector<RectF> hitAreas_;
-    std::optional<QRegion> inputSent_;
-    bool inputStale_ = true;
 
     wl_pointer* wlPointer_ = nullptr;
     double pointerX_ = 0, pointerY_ = 0;  // surface points, y down
