@@ -245,7 +245,7 @@ int wireAndRun(QApplication& app, SingleInstance& instance, StripPlan& plan,
                          .autostart = &autostart};
     AppDelegate delegate(services);
     delegateRef = &delegate;
-    FolderWatch autostartFolder(autostart.userFile().parent_path(), [&delegate] { delegate.rebuildMenu(); });
+    FolderWatch autostartFolder(autostart.userFile(), [&delegate] { delegate.rebuildMenu(); });
     startDelegate(app, instance, delegate, commandUrls, showPets);
     const int status = QApplication::exec();
     queue.close();

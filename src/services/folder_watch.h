@@ -1,6 +1,8 @@
 #pragma once
-// Tells when a file in one folder is added, removed or replaced, by anyone:
-// the menu shows an autostart entry added or removed by hand at once. A
+// Tells when one file is added, removed, replaced or written, by anyone: the
+// menu shows an autostart entry added or removed by hand at once. The file's
+// folder is watched for the first three, the file itself for writes (a file
+// created and then written would otherwise be read while still empty). A
 // folder that is not there yet is waited for from the nearest one that is.
 #include <QFileSystemWatcher>
 
@@ -11,12 +13,12 @@ namespace pawlane {
 
 class FolderWatch final : public QObject {
 public:
-    FolderWatch(std::filesystem::path folder, std::function<void()> changed);
+    FolderWatch(std::filesystem::path file, std::function<void()> changed);
 
 private:
     void follow();
 
-    std::filesystem::path folder_;
+    std::filesystem::path file_;
     std::function<void()> changed_;
     QFileSystemWatcher watcher_;
 };
