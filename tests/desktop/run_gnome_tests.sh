@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The app under headless GNOME Shell on Wayland, through its XWayland:
-#   run_gnome_tests.sh helper|none <test_gnome> <logind_standin> <extension folder>
+#   run_gnome_tests.sh helper|none <test_gnome> <logind_standin> <extensions folder>
+# The extensions folder holds the helper for GNOME 43 and 44 in 43/ and the one
+# for 45 and later in 45/; the one the installed gnome-shell loads is used.
 # "helper" enables the helper extension through a private settings folder,
 # "none" runs the same shell without it (the tests then expect what X alone
 # sees). The shell gets a private session bus and a private system bus with
 # the logind stand-in. Without the tools, or a shell that does not start: a
 # loud skip (exit 77), but a failure on CI.
 set -u
-mode=$1 tests=$2 logind=$3 extension=$4
+mode=$1 tests=$2 logind=$3 extensions=$4
 
 skip() {
     if [ "${CI:-}" = true ]; then
@@ -21,6 +23,17 @@ skip() {
 for tool in gnome-shell Xwayland dbus-daemon dbus-monitor gdbus; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
+
+version=$(gnome-shell --version 2>/dev/null | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+[ -n "$version" ] || skip "gnome-shell --version says no version"
+if [ "$version" -ge 45 ]; then format=45; else format=43; fi
+extension=$(echo "$extensions/$format"/*@*)
+if [ ! -f "$extension/metadata.json" ]; then
+    echo "******** FAILED: no helper extension in $extensions/$format ********"
+    exit 1
+fi
+# The shell refuses an extension whose list lacks its version.
+grep -q "\"$version\"" "$extension/metadata.json" || echo "GNOME Shell $version is not in $extension/metadata.json"
 
 work=$(mktemp -d /tmp/pawlane-gnome.XXXXXX)
 pids=()
@@ -84,7 +97,7 @@ export DISPLAY=$display WAYLAND_DISPLAY=wayland-0
 XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
 export XAUTHORITY
 export GNOME_HELPER=$mode
-echo "GNOME Shell tests ($mode) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+echo "GNOME Shell $version tests ($mode, helper from $format/) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
 timeout 240 "$tests" --gtest_brief=1 "${@:5}"
 status=$?
 [ $status -ne 0 ] && grep "JS ERROR" -A5 "$work/shell.log"

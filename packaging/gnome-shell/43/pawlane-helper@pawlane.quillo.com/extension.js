@@ -1,7 +1,8 @@
 /* exported init */
 // Publishes on the session bus what Pawlane's strip, an X11 window, cannot
 // see on Wayland: a full-screen window on the primary monitor, and the pointer.
-// Event-driven: nothing is sent while nothing changes.
+// Event-driven: nothing is sent while nothing changes. GNOME 43 and 44; the
+// same helper as an ES module for GNOME 45 and later is in ../../45/.
 const { Gio, GLib, Meta } = imports.gi;
 const Main = imports.ui.main;
 

@@ -1,0 +1,73 @@
+// Publishes on the session bus what Pawlane's strip, an X11 window, cannot
+// see on Wayland: a full-screen window on the primary monitor, and the pointer.
+// Event-driven: nothing is sent while nothing changes. GNOME 45 and later,
+// which load only ES modules; the helper for 43 and 44 is in ../../43/.
+import Gio from 'gi://Gio';
+import GLib from 'gi://GLib';
+import Meta from 'gi://Meta';
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+const NAME = 'com.quillo.pawlane.Helper';
+const PATH = '/com/quillo/pawlane/Helper';
+const XML = `<node><interface name="com.quillo.pawlane.Helper">
+  <property name="PrimaryFullScreen" type="b" access="read"/>
+  <signal name="Pointer"><arg name="x" type="i"/><arg name="y" type="i"/></signal>
+</interface></node>`;
+// At most thirty pointer messages a second.
+const POINTER_MS = 34;
+
+export default class PawlaneHelper extends Extension {
+    get PrimaryFullScreen() {
+        const primary = global.display.get_primary_monitor();
+        return primary >= 0 && global.display.get_monitor_in_fullscreen(primary);
+    }
+
+    enable() {
+        this._dbus = Gio.DBusExportedObject.wrapJSObject(XML, this);
+        this._dbus.export(Gio.DBus.session, PATH);
+        this._fullScreen = this.PrimaryFullScreen;
+        const check = () => {
+            const now = this.PrimaryFullScreen;
+            if (now === this._fullScreen)
+                return;
+            this._fullScreen = now;
+            this._dbus.emit_property_changed('PrimaryFullScreen', GLib.Variant.new_boolean(now));
+        };
+        this._displaySignal = global.display.connect('in-fullscreen-changed', check);
+        this._monitorsSignal = Main.layoutManager.connect('monitors-changed', check);
+
+        // GNOME 48 moved the tracker to the backend; 45 to 47 have only get_for_display.
+        this._cursor = global.backend.get_cursor_tracker?.() ??
+            Meta.CursorTracker.get_for_display(global.display);
+        this._sent = null;
+        this._cursorSignal = this._cursor.connect('position-invalidated', () => {
+            if (this._timeout)
+                return;
+            this._timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_MS, () => {
+                this._timeout = 0;
+                const [x, y] = global.get_pointer();
+                if (this._sent && this._sent[0] === x && this._sent[1] === y)
+                    return GLib.SOURCE_REMOVE;
+                this._sent = [x, y];
+                this._dbus.emit_signal('Pointer', new GLib.Variant('(ii)', [x, y]));
+                return GLib.SOURCE_REMOVE;
+            });
+        });
+        // Last: the app looks at the name, and everything behind it is ready.
+        this._owner = Gio.bus_own_name_on_connection(Gio.DBus.session, NAME, Gio.BusNameOwnerFlags.NONE, null, null);
+    }
+
+    disable() {
+        Gio.bus_unown_name(this._owner);
+        if (this._timeout)
+            GLib.source_remove(this._timeout);
+        this._timeout = 0;
+        this._cursor.disconnect(this._cursorSignal);
+        this._cursor = null;
+        Main.layoutManager.disconnect(this._monitorsSignal);
+        global.display.disconnect(this._displaySignal);
+        this._dbus.unexport();
+        this._dbus = null;
+    }
+}
