@@ -72,6 +72,14 @@ for s in "${SIZES[@]}"; do
   got=$(png_size "$root/usr/share/icons/hicolor/${s}x${s}/apps/pawlane.png")
   [ "$got" = "${s}x${s}" ] || fail "hicolor ${s}x${s} icon is $got"
 done
+# The GNOME Shell helper is the one the GNOME it was built for loads (set by
+# hand, else this system's or its release's), the ES-module one for GNOME 48
+# where there is none: a shell refuses an extension whose list lacks its version.
+gnome=$(sed -n 's/^PAWLANE_GNOME_SHELL:STRING=//p' "$build/CMakeCache.txt")
+[ -n "$gnome" ] || gnome=$(gnome-shell --version 2>/dev/null | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p' || true)
+[ -n "$gnome" ] || gnome=$(apt-cache policy gnome-shell 2>/dev/null | sed -n 's/^ *Candidate: \([0-9]*:\)\{0,1\}\([0-9]*\)\..*/\2/p' || true)
+helper="$root/usr/share/gnome-shell/extensions/pawlane-helper@pawlane.quillo.com"
+grep -q "\"${gnome:-48}\"" "$helper/metadata.json" || fail "the GNOME Shell helper does not list GNOME ${gnome:-48}"
 if readelf -S "$root/usr/bin/pawlane" | grep -q '\.debug_info'; then fail "/usr/bin/pawlane is not stripped"; fi
 # Linked, they and what they pull in would be mapped by every start, signed in or not.
 if readelf -d "$root/usr/bin/pawlane" | grep -E 'NEEDED.*(libcurl|libcrypto|libssl)'; then
