@@ -97,7 +97,9 @@ export DISPLAY=$display WAYLAND_DISPLAY=wayland-0
 XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
 export XAUTHORITY
 export GNOME_HELPER=$mode
-echo "GNOME Shell $version tests ($mode, helper from $format/) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+used="without the helper"
+[ "$mode" = helper ] && used="with the helper from $format/"
+echo "GNOME Shell $version tests ($used) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
 timeout 240 "$tests" --gtest_brief=1 "${@:5}"
 status=$?
 [ $status -ne 0 ] && grep "JS ERROR" -A5 "$work/shell.log"
