@@ -160,6 +160,23 @@ struct Preferences {
   bool exactCount() const { return count == "count=exact"; }
 };
 
+// Every value of a repeated header field, in the order the fields came. cpp-httplib
+// keeps them in a container of its own choosing: an ordered multimap keeps them as
+// they came, libstdc++'s unordered_multimap (newer releases) puts the latest first.
+// Which one is learnt once, from the same container.
+std::vector<std::string> headerValues(const httplib::Headers& headers, const std::string& name) {
+  static const bool latestFirst = [] {
+    httplib::Headers probe;
+    probe.emplace("Prefer", "first");
+    probe.emplace("Prefer", "second");
+    return probe.equal_range("Prefer").first->second == "second";
+  }();
+  std::vector<std::string> values;
+  for (auto [it, end] = headers.equal_range(name); it != end; ++it) values.push_back(it->second);
+  if (latestFirst) std::reverse(values.begin(), values.end());
+  return values;
+}
+
 Preferences preferences(const httplib::Request& req) {
   Preferences out;
   auto take = [](std::string& slot, const std::string& value, std::initializer_list<const char*> known) {
@@ -167,8 +184,7 @@ Preferences preferences(const httplib::Request& req) {
     for (const char* k : known)
       if (value == k) slot = value;
   };
-  for (auto [it, end] = req.headers.equal_range("Prefer"); it != end; ++it) {
-    const std::string& all = it->second;
+  for (const std::string& all : headerValues(req.headers, "Prefer")) {
     for (size_t s = 0, comma; s <= all.size(); s = comma + 1) {
       comma = all.find(',', s);
       if (comma == std::string::npos) comma = all.size();
