@@ -40,6 +40,12 @@ mirror() {
 configure_chroot() {
   local dir=$1
   cp /etc/resolv.conf "$dir/etc/resolv.conf"
+  # A host behind a TLS proxy trusts its CA locally; npm in the chroot must too.
+  if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    mkdir -p "$dir/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$dir/usr/local/share/ca-certificates/"
+    [ ! -x "$dir/usr/sbin/update-ca-certificates" ] || chroot "$dir" update-ca-certificates >/dev/null 2>&1 || true
+  fi
   printf '#!/bin/sh\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
   chmod 755 "$dir/usr/sbin/policy-rc.d"
   {
