@@ -46,6 +46,9 @@ std::optional<std::string> base64UrlDecode(std::string_view text) {
                           static_cast<int>(b64.size()));
   if (n < 0) return std::nullopt;
   out.resize(static_cast<size_t>(n) - pad);
+  // Canonical text only: unused low bits in the last character would otherwise let
+  // a changed signature decode to the issued one.
+  if (base64Url(out) != text) return std::nullopt;
   return out;
 }
 
