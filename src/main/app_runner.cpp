@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/app_delegate.h"
@@ -50,6 +51,36 @@
 namespace pawlane {
 
 namespace {
+
+// A compositor that goes away ends us with one line and status 1, whichever
+// connection notices first: our layer strip's, or Qt's, whose Wayland plugin
+// warns and then ends the process itself (with status 255 since Qt 6.6).
+std::mutex lossMutex;
+bool lossSaid = false;
+QtMessageHandler handlerBeforeLoss = nullptr;
+
+void sayCompositorLost(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(lossMutex);
+    if (lossSaid) return;
+    lossSaid = true;
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void leaveOnQtWaylandLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("The Wayland connection broke")) ||
+        message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))) {
+        // Held while we leave: a line our own connection is writing gets out whole.
+        lossMutex.lock();
+        if (!lossSaid) std::fprintf(stderr, "%s\n", qPrintable(message));
+        std::fflush(stderr);
+        std::_Exit(1);  // as Qt would, without running our teardown on a dead connection
+    }
+    {
+        const std::lock_guard<std::mutex> lock(lossMutex);
+        if (lossSaid) return;  // what breaks after that line is the same loss
+    }
+    handlerBeforeLoss(type, context, message);
+}
 
 // Which strip runs, and why (for the trace).
 struct StripPlan {
@@ -125,8 +156,9 @@ StripSetUp setUpLayerStrip(wayland::Connection& compositor) {
     compositor.onLost = [](const std::string& line) {
         // Qt's own connection (to the compositor, or to XWayland, which
         // goes with it) may notice too, on a thread of its own: one line is enough.
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        std::fprintf(stderr, "%s\n", line.c_str());
+        sayCompositorLost(line);
+        if (QGuiApplication::platformName() != QStringLiteral("wayland"))
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         // Queued: it may come before the event loop runs.
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     };
@@ -261,6 +293,8 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     std::optional<x11::PlatformStartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
     startGuard.reset();
+    if (QGuiApplication::platformName() == QStringLiteral("wayland"))
+        handlerBeforeLoss = qInstallMessageHandler(leaveOnQtWaylandLoss);
     QApplication::setApplicationName(QStringLiteral("pawlane"));
     QApplication::setQuitOnLastWindowClosed(false);
 
