@@ -57,5 +57,13 @@ kwin_start() {
             org.freedesktop.DBus.Properties.Get string:org.kde.KWin.ScreenShot2 string:Version >/dev/null 2>&1 && return 0
         sleep 0.1
     done
-    echo "KWin offers no screenshots:"; tail -5 "$HOME/kwin.log"; kill $kwin; return 77
+    # KWin 6's virtual output composites with OpenGL only on a GPU render node
+    # (/dev/dri/renderD*); without one it paints with QPainter, and its
+    # screenshot effect, OpenGL only, never loads.
+    local how
+    how=$(dbus-send --session --print-reply --dest=org.kde.KWin /KWin org.kde.KWin.supportInformation 2>/dev/null |
+        grep -o "Compositing Type: [A-Za-z0-9]*")
+    echo "KWin offers no screenshots (${how:-compositing type unknown}$(ls /dev/dri/renderD* >/dev/null 2>&1 ||
+        echo ", no GPU render node in /dev/dri")):"
+    tail -5 "$HOME/kwin.log"; kill $kwin; return 77
 }

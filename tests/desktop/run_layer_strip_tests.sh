@@ -447,5 +447,5 @@ echo "layer-shell strip tests on headless $compositor at scale $scale${xwayland:
 sway_env "$work" CI="${CI:-}" COMPOSITOR="$compositor" SCALE="$scale" XWAYLAND="$xwayland"
 timeout 180 "${sway_cmd[@]}" dbus-run-session -- "$work/inner.sh"
 status=$?
-[ $status = 77 ] && skip "$compositor did not start here (see above)"
+[ $status = 77 ] && skip "$compositor did not start here, or cannot show the suite its screen (see above)"
 exit $status
