@@ -75,9 +75,15 @@ Rect DesktopTest::waitForStripAt(Child& app, const Rect& expected, int timeoutMs
     return last;
 }
 
+// HELPER_APP: as PAWLANE_APP, a copy another user can run.
+static std::string helperBinary() {
+    const char* copy = std::getenv("HELPER_APP");
+    return copy && *copy ? copy : HELPER_BINARY;
+}
+
 std::unique_ptr<Child> DesktopTest::startDock(int height) {
     auto dock = std::make_unique<Child>(
-        std::vector<std::string>{HELPER_BINARY, "dock", std::to_string(height)}, std::map<std::string, std::string>{},
+        std::vector<std::string>{helperBinary(), "dock", std::to_string(height)}, std::map<std::string, std::string>{},
         dir_ + "/dock");
     EXPECT_TRUE(dock->waitForOutput("ready", 3000));
     sleepMs(300);  // the window manager publishes the new work area
@@ -86,7 +92,7 @@ std::unique_ptr<Child> DesktopTest::startDock(int height) {
 
 std::unique_ptr<Child> DesktopTest::startBackdrop() {
     auto backdrop = std::make_unique<Child>(
-        std::vector<std::string>{HELPER_BINARY, "backdrop", std::to_string(BACKDROP.r), std::to_string(BACKDROP.g),
+        std::vector<std::string>{helperBinary(), "backdrop", std::to_string(BACKDROP.r), std::to_string(BACKDROP.g),
                                  std::to_string(BACKDROP.b)},
         std::map<std::string, std::string>{}, dir_ + "/backdrop");
     EXPECT_TRUE(backdrop->waitForOutput("ready", 3000));

@@ -86,7 +86,17 @@ EOF
     sway)
         printf 'output HEADLESS-1 resolution 1440x900\nxwayland enable\nexec %s\n' "$work/session.sh" \
             >"$work/sway.config"
-        [ ${#as_user[@]} -gt 0 ] && chown -R nobody:nogroup "$work"
+        if [ ${#as_user[@]} -gt 0 ]; then
+            # The build folder may be closed to that user (a chroot's /root):
+            # the session runs copies of the binaries.
+            mkdir -p "$work/bin"
+            bins=$(dirname "$tests")
+            cp "$tests" "$work/bin/test_wm_matrix" && cp "$bins/wm_helper" "$bins/desktop_helper" "$work/bin/" &&
+                cp "$(dirname "$(dirname "$bins")")/pawlane" "$work/bin/pawlane" ||
+                { echo "the test binaries cannot be copied for the user nobody"; failed=1; }
+            sed -i "s|^\"$tests\" |PAWLANE_APP=$work/bin/pawlane HELPER_APP=$work/bin/desktop_helper WM_HELPER_APP=$work/bin/wm_helper \"$work/bin/test_wm_matrix\" |" "$work/session.sh"
+            chown -R nobody:nogroup "$work"
+        fi
         timeout 120 "${as_user[@]}" "${env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
             WLR_RENDERER=pixman dbus-run-session -- sway -c "$work/sway.config" >"$work/compositor.log" 2>&1 ;;
     weston)

@@ -272,7 +272,7 @@ protected:
     }
     std::unique_ptr<Child> userWindow(Rgb colour, const std::string& name, xcb_window_t* id) {
         auto w = std::make_unique<Child>(
-            std::vector<std::string>{WM_HELPER_BINARY, std::to_string(colour.r), std::to_string(colour.g),
+            std::vector<std::string>{env("WM_HELPER_APP", WM_HELPER_BINARY), std::to_string(colour.r), std::to_string(colour.g),
                                      std::to_string(colour.b)},
             std::map<std::string, std::string>{}, dir_ + "/" + name);
         EXPECT_TRUE(w->waitForOutput("ready", 5000));
