@@ -29,7 +29,7 @@ top=$(mktemp -d /tmp/pawlane-wayland.XXXXXX)
 chmod 755 "$top"
 trap '[ -n "${KEEP:-}" ] || rm -rf "$top"' EXIT
 
-declare -A result timing
+declare -A result timing not_here why_not
 failed=0
 skipped=()
 for comp in "${compositors[@]}"; do
@@ -47,9 +47,11 @@ for comp in "${compositors[@]}"; do
         [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups) ;;
     # No workspaces; and headless weston gives XWayland no pointer, which
     # then crashes on the first synthetic pointer event.
-    weston) need=weston; skip_points="workspace2 click-through" ;;
+    weston) need=weston; skip_points="workspace2 click-through"
+        why_not[$comp]="headless weston has no workspaces, and its XWayland gets no pointer (a synthetic click crashes it)" ;;
     *) echo "unknown compositor $comp"; failed=1; continue ;;
     esac
+    not_here[$comp]=$skip_points
     if ! command -v "$need" >/dev/null || ! command -v Xwayland >/dev/null; then
         echo "******** SKIPPED $comp: $need or Xwayland is not installed (scripts/install-deps.sh) ********"
         result[$comp]=SKIPPED; skipped+=("$comp")
@@ -127,10 +129,17 @@ for comp in "${compositors[@]}"; do
     else
         for p in "${points[@]}"; do
             v=$(awk -v p="$p" '$3 == p {print $4}' "$top/$comp/points" 2>/dev/null | head -1)
+            # What the compositor cannot do headless is said, not left blank.
+            # (the click over the strip comes with the clicks through it)
+            q=$p; [ "$p" = click-over ] && q=click-through
+            [ -z "$v" ] && [[ " ${not_here[$comp]:-} " == *" $q "* ]] && v=n/a
             printf ' %-9s' "${v:--}"
         done
     fi
     printf ' %s\n' "${timing[$comp]:-}"
+done
+for comp in "${compositors[@]}"; do
+    [ -n "${why_not[$comp]:-}" ] && echo "n/a on $comp: ${why_not[$comp]}"
 done
 [ ${#skipped[@]} -gt 0 ] && echo "******** SKIPPED: ${skipped[*]} ********"
 [ $failed -ne 0 ] && exit 1
