@@ -54,7 +54,7 @@ namespace {
 
 // A compositor that goes away ends us with one line and status 1, whichever
 // connection notices first: our layer strip's, or Qt's, whose Wayland plugin
-// warns and then ends the process itself (with status 255 since Qt 6.6).
+// warns and then ends the process itself (with status 255 on Qt 6.8).
 std::mutex lossMutex;
 bool lossSaid = false;
 QtMessageHandler handlerBeforeLoss = nullptr;
