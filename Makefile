@@ -53,12 +53,14 @@ test-wayland: build
 # The same tests on Debian 13 and on Debian unstable, each in a minimal chroot of
 # that release made once by debootstrap and kept under /var/cache/pawlane/lanes
 # (scripts/release-lane.sh; needs root); then that release's package installed
-# into a clean chroot of it. LANE_TESTS=<ctest regex> runs only those tests.
+# into a clean chroot of it. LANE_TESTS=<ctest regex> runs only those tests,
+# LANE_EXCLUDE=<ctest regex> leaves those out.
 LANE_TESTS ?=
+LANE_EXCLUDE ?=
 test-debian13:
-	scripts/release-lane.sh debian13 test $(LANE_TESTS)
+	LANE_EXCLUDE='$(LANE_EXCLUDE)' scripts/release-lane.sh debian13 test $(LANE_TESTS)
 test-unstable:
-	scripts/release-lane.sh unstable test $(LANE_TESTS)
+	LANE_EXCLUDE='$(LANE_EXCLUDE)' scripts/release-lane.sh unstable test $(LANE_TESTS)
 
 # The Debian package (build/pawlane_<version>_<arch>.deb): the app and what the
 # package puts beside it, built as `app` builds (the tests are not needed).

@@ -2,7 +2,8 @@
 # Builds and tests Pawlane on another Debian release, in a minimal chroot of it:
 #   release-lane.sh debian13|unstable [test [CTEST_REGEX] | prepare | shell | run COMMAND | clean]
 # test   (default) installs the test list into the chroot, builds there, runs the
-#        tests (all, or those matching CTEST_REGEX), then installs that release's
+#        tests (all, or those matching CTEST_REGEX, less those matching
+#        $LANE_EXCLUDE), then installs that release's
 #        package into a clean chroot of it (tests/package/check_clean_install.sh)
 # prepare  only makes the chroot and installs the test list (CI does it while the
 #        machine's own build runs)
@@ -70,7 +71,13 @@ in_chroot "$root" make -C /src build BUILD=/root/build
 say "testing"
 status=0
 # The clean install is checked from out here, below.
-in_chroot "$root" ctest --test-dir /root/build --output-on-failure --timeout 900 -j3 -E '^package_clean_install$' \
+# LANE_EXCLUDE: a CTest regex of tests left out, said aloud.
+exclude='^package_clean_install$'
+if [ -n "${LANE_EXCLUDE:-}" ]; then
+  say "leaving out the tests matching $LANE_EXCLUDE"
+  exclude="$exclude|$LANE_EXCLUDE"
+fi
+in_chroot "$root" ctest --test-dir /root/build --output-on-failure --timeout 900 -j3 -E "$exclude" \
   ${regex:+-R "$regex"} || status=1
 say "the package in a clean $suite"
 in_chroot "$root" make -C /src deb BUILD=/root/build >"$root/root/deb.log" 2>&1 || { tail -20 "$root/root/deb.log"; status=1; }
