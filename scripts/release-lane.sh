@@ -45,6 +45,10 @@ case "$action" in
   *) usage ;;
 esac
 
+# One run at a time per chroot: a second one would remount what the first uses.
+mkdir -p "$lanes"
+exec 9>"$root.lock"
+flock -n 9 || { say "waiting for another run in $root"; flock 9; }
 if [ ! -f "$root/etc/debian_version" ]; then
   tar=$(base_tar "$suite")
   rm -rf --one-file-system "$root.new"
