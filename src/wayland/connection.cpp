@@ -9,6 +9,7 @@
 
 #include <wayland-client.h>
 
+#include "wayland/seat.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -59,8 +60,6 @@ void xdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output
 void xdgDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName, xdgDescription};
 
-void seatName(void*, wl_seat*, const char*) {}
-
 }  // namespace
 
 void Connection::global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -71,11 +70,9 @@ void Connection::global(void* data, wl_registry* registry, uint32_t name, const 
         c.compositor_ = bind<wl_compositor>(registry, name, &wl_compositor_interface, version, kCompositorVersion);
     } else if (iface == wl_shm_interface.name) {
         c.shm_ = bind<wl_shm>(registry, name, &wl_shm_interface, version, kShmVersion);
-    } else if (iface == wl_seat_interface.name && !c.seat_) {
+    } else if (iface == wl_seat_interface.name && !c.seat_->wlSeat()) {
         // One seat is enough: the pets answer the pointer a user has.
-        c.seat_ = bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
-        static const wl_seat_listener listener = {seatCapabilities, seatName};
-        wl_seat_add_listener(c.seat_, &listener, &c);
+        c.seat_->bind(bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion));
     } else if (iface == wl_output_interface.name) {
         c.addOutput(name, version);
     } else if (iface == zwlr_layer_shell_v1_interface.name) {
@@ -120,20 +117,6 @@ void Connection::globalRemove(void* data, wl_registry*, uint32_t name) {
     wl_output_destroy(gone->output);
 }
 
-void Connection::seatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
-    auto& c = *static_cast<Connection*>(data);
-    c.seatKeyboard_ = caps & WL_SEAT_CAPABILITY_KEYBOARD;
-    const bool has = caps & WL_SEAT_CAPABILITY_POINTER;
-    if (has && !c.pointer_) {
-        c.pointer_ = wl_seat_get_pointer(seat);
-        if (c.onPointer) c.onPointer(c.pointer_);
-    } else if (!has && c.pointer_) {
-        wl_pointer_destroy(c.pointer_);
-        c.pointer_ = nullptr;
-        if (c.onPointer) c.onPointer(nullptr);
-    }
-}
-
 void Connection::addOutput(uint32_t name, uint32_t version) {
     auto out = std::make_unique<Output>();
     out->owner = this;
@@ -158,6 +141,7 @@ std::unique_ptr<Connection> Connection::open(int fd) {
     if (!display) return nullptr;
     std::unique_ptr<Connection> c(new Connection);
     c->display_ = display;
+    c->seat_ = std::make_unique<Seat>();
     c->registry_ = wl_display_get_registry(display);
     static const wl_registry_listener listener = {global, globalRemove};
     wl_registry_add_listener(c->registry_, &listener, c.get());
@@ -173,8 +157,7 @@ Connection::~Connection() {
         if (out->xdgOutput) zxdg_output_v1_destroy(out->xdgOutput);
         wl_output_destroy(out->output);
     }
-    if (pointer_) wl_pointer_destroy(pointer_);
-    if (seat_) wl_seat_destroy(seat_);
+    seat_.reset();
     if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
     if (wmBase_) xdg_wm_base_destroy(wmBase_);
     if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);

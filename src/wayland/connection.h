@@ -14,8 +14,6 @@ struct wl_display;
 struct wl_registry;
 struct wl_compositor;
 struct wl_shm;
-struct wl_seat;
-struct wl_pointer;
 struct xdg_wm_base;
 struct wl_output;
 struct zwlr_layer_shell_v1;
@@ -28,6 +26,7 @@ class QSocketNotifier;
 namespace pawlane::wayland {
 
 class Connection;
+class Seat;
 
 struct Output {
     Connection* owner = nullptr;
@@ -72,12 +71,10 @@ public:
     zwlr_layer_shell_v1* layerShell() const { return layerShell_; }
     wp_viewporter* viewporter() const { return viewporter_; }
     wp_fractional_scale_manager_v1* fractionalScale() const { return fractionalScale_; }
-    wl_pointer* pointer() const { return pointer_; }
-    wl_seat* seat() const { return seat_; }
+    // The user's pointer and keyboard; without a seat global, one that hears nothing.
+    Seat& seat() const { return *seat_; }
     // For popups (the menu); nullptr when the compositor has no xdg-shell.
     xdg_wm_base* wmBase() const { return wmBase_; }
-    // Whether the seat has a keyboard: a menu binds it while it is open.
-    bool seatHasKeyboard() const { return seatKeyboard_; }
     const std::vector<std::unique_ptr<Output>>& outputs() const { return outputs_; }
     // The output for the main screen; see pickOutput.
     const Output* outputFor(const std::string& name, int x, int y) const { return pickOutput(outputs_, name, x, y); }
@@ -88,9 +85,7 @@ public:
     // Every global the compositor announced, with its version, in order.
     const std::vector<std::pair<std::string, uint32_t>>& announced() const { return announced_; }
 
-    // Called with the pointer when a seat gains one, and on output changes:
-    // one coming or going, or one's scale changing.
-    std::function<void(wl_pointer*)> onPointer;
+    // Called on output changes: one coming or going, or one's scale changing.
     std::function<void()> onOutputsChanged;
     // Called once when the connection breaks, with the line to tell the user;
     // nothing is read or sent after it.
@@ -105,7 +100,6 @@ private:
     static void outputDone(void* data, wl_output*);
     static void global(void* data, wl_registry*, uint32_t name, const char* interface, uint32_t version);
     static void globalRemove(void* data, wl_registry*, uint32_t name);
-    static void seatCapabilities(void* data, wl_seat*, uint32_t caps);
     void addOutput(uint32_t name, uint32_t version);
     void followOutput(Output& out);
 
@@ -113,9 +107,7 @@ private:
     wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
-    wl_seat* seat_ = nullptr;
-    wl_pointer* pointer_ = nullptr;
-    bool seatKeyboard_ = false;
+    std::unique_ptr<Seat> seat_;
     xdg_wm_base* wmBase_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     zxdg_output_manager_v1* xdgOutputs_ = nullptr;

@@ -25,7 +25,6 @@ QRegion inputRegion(const std::vector<RectF>& areas, double height) {
 
 LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint screenAt)
     : c_(connection), outputName_(std::move(screenName)), screenAt_(screenAt), pointer_(systemStripPointer()) {
-    c_.onPointer = [this](wl_pointer* p) { setPointer(p); };
     c_.onOutputsChanged = [this] {
         // Our output went, or the first one came: stand on what is there now.
         if (surface_ && std::none_of(c_.outputs().begin(), c_.outputs().end(),
@@ -35,11 +34,9 @@ LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint sc
         followScale();
         c_.flush();
     };
-    setPointer(c_.pointer());
 }
 
 LayerStrip::~LayerStrip() {
-    c_.onPointer = nullptr;
     c_.onOutputsChanged = nullptr;
     destroySurface();
     c_.flush();
@@ -100,6 +97,7 @@ void LayerStrip::createSurface() {
                 " at scale " + std::to_string(scale()) +
                 (outputName_.empty() || output->name == outputName_ ? "" : " (for the screen " + outputName_ + ")"));
     s.surface = wl_compositor_create_surface(c_.compositor());
+    c_.seat().route(s.surface, this);
     s.layer = zwlr_layer_shell_v1_get_layer_surface(c_.layerShell(), s.surface, output->output,
                                                     ZWLR_LAYER_SHELL_V1_LAYER_TOP, "pawlane-strip");
     static const zwlr_layer_surface_v1_listener listener = {
@@ -135,9 +133,8 @@ void LayerStrip::destroySurface() {
     // Popups first: they hang on the layer surface.
     if (menu_) menu_->close();
     menu_.reset();
-    pointerInMenu_ = false;
-    if (pointer_.inside()) pointer_.left(frame_.y + height() + 1);
-    pointer_.letGo();
+    if (surface_) c_.seat().unroute(surface_->surface);
+    pointerLeave(nullptr);
     surface_.reset();
 }
 
@@ -277,65 +274,15 @@ void LayerStrip::applyInputRegion() {
     wl_region_destroy(r);
 }
 
-void LayerStrip::setPointer(wl_pointer* pointer) {
-    if (pointer == wlPointer_) return;
-    wlPointer_ = pointer;
-    pointer_.reset();
-    if (!pointer) return;
-    static const wl_pointer_listener listener = {
-        .enter =
-            [](void* self, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
-                auto& s = *static_cast<LayerStrip*>(self);
-                s.pointerInMenu_ = s.menu_ && s.menu_->owns(surface);
-                if (s.pointerInMenu_) {
-                    s.pointer_.reset();
-                    s.menu_->pointerEnter(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
-                    return;
-                }
-                if (surface && s.surface_ && surface == s.surface_->surface)
-                    s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
-                else
-                    s.pointer_.reset();
-            },
-        .leave =
-            [](void* self, wl_pointer*, uint32_t, wl_surface* surface) {
-                auto& s = *static_cast<LayerStrip*>(self);
-                if (s.pointerInMenu_ && s.menu_) s.menu_->pointerLeave(surface);
-                s.pointerInMenu_ = false;
-                if (s.pointer_.inside()) s.pointer_.left(s.frame_.y + s.height() + 1);
-                s.pointer_.letGo();
-            },
-        .motion =
-            [](void* self, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-                auto& s = *static_cast<LayerStrip*>(self);
-                if (s.pointerInMenu_ && s.menu_) {
-                    s.menu_->pointerMotion(wl_fixed_to_double(x), wl_fixed_to_double(y));
-                    return;
-                }
-                if (s.pointer_.inside()) s.pointerAt(wl_fixed_to_double(x), wl_fixed_to_double(y));
-            },
-        .button =
-            [](void* self, wl_pointer*, uint32_t serial, uint32_t time, uint32_t button, uint32_t state) {
-                static_cast<LayerStrip*>(self)->pointerButton(serial, time, button, state);
-            },
-        .axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
-        .frame = [](void*, wl_pointer*) {},
-        .axis_source = [](void*, wl_pointer*, uint32_t) {},
-        .axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {},
-        .axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {},
-// The listener grows with libwayland: every member the headers declare is
-// named, so no release builds with one left out.
-#ifdef WL_POINTER_AXIS_VALUE120_SINCE_VERSION
-        .axis_value120 = [](void*, wl_pointer*, uint32_t, int32_t) {},
-#endif
-#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
-        .axis_relative_direction = [](void*, wl_pointer*, uint32_t, uint32_t) {},
-#endif
-#ifdef WL_POINTER_WARP_SINCE_VERSION
-        .warp = [](void*, wl_pointer*, wl_fixed_t, wl_fixed_t) {},
-#endif
-    };
-    wl_pointer_add_listener(pointer, &listener, this);
+void LayerStrip::pointerEnter(wl_surface*, double x, double y) { pointerAt(x, y); }
+
+void LayerStrip::pointerLeave(wl_surface*) {
+    if (pointer_.inside()) pointer_.left(frame_.y + height() + 1);
+    pointer_.letGo();
+}
+
+void LayerStrip::pointerMotion(double x, double y) {
+    if (pointer_.inside()) pointerAt(x, y);
 }
 
 void LayerStrip::pointerAt(double x, double y) {
@@ -344,22 +291,12 @@ void LayerStrip::pointerAt(double x, double y) {
     pointer_.moved(stripPoint(), globalPoint());
 }
 
-void LayerStrip::pointerButton(uint32_t serial, uint32_t time, uint32_t button, uint32_t state) {
-    const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
-    if (menu_ && menu_->isOpen()) {
-        // The menu's while it is open: a press on the strip only closes it.
-        // Last: an item's action may take the strip away.
-        pointer_.letGo();
-        return menu_->pointerButton(button, pressed);
-    }
+void LayerStrip::pointerButton(uint32_t, uint32_t time, uint32_t button, bool pressed) {
     if (!pointer_.inside()) return;
     const PointerButton which = button == BTN_LEFT    ? PointerButton::Left
                                 : button == BTN_RIGHT ? PointerButton::Right
                                                       : PointerButton::Other;
-    // The menu's grab needs the right press being handled.
-    if (which == PointerButton::Right && pressed) rightPress_ = serial;
     pointer_.button(which, pressed, time, stripPoint(), globalPoint());
-    rightPress_.reset();
 }
 
 }  // namespace pawlane::wayland
@@ -367,7 +304,8 @@ void LayerStrip::pointerButton(uint32_t serial, uint32_t time, uint32_t button, 
 namespace pawlane::wayland {
 
 bool LayerStrip::popUpMenu(const Menu& menu, PointF at) {
-    if (!ownMenus_ || !rightPress_ || !surface_ || !surface_->configured || !c_.wmBase()) return false;
+    const std::optional<uint32_t> press = c_.seat().pressInHand();
+    if (!ownMenus_ || !press || !surface_ || !surface_->configured || !c_.wmBase()) return false;
     const int width = surface_->points.width(), height = surface_->points.height();
     // Made anew each time: the output's scale may have changed.
     menu_ = std::make_unique<MenuPopup>(c_, surface_->layer, scale());
@@ -380,7 +318,7 @@ bool LayerStrip::popUpMenu(const Menu& menu, PointF at) {
     if (onTrace)
         onTrace("menu: opening at " + std::to_string(x) + "," + std::to_string(y) + " on the strip, " +
                 std::to_string(width) + "x" + std::to_string(height));
-    return menu_->open(menu, QPoint(x, y), *rightPress_);
+    return menu_->open(menu, QPoint(x, y), *press);
 }
 
 }  // namespace pawlane::wayland

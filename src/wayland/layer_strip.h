@@ -21,11 +21,11 @@
 #include "menu/menu_tree.h"
 #include "wayland/connection.h"
 #include "wayland/menu_popup.h"
+#include "wayland/seat.h"
 #include "wayland/shm_buffer.h"
 
 struct wl_surface;
 struct wl_callback;
-struct wl_pointer;
 struct zwlr_layer_surface_v1;
 struct wp_viewport;
 struct wp_fractional_scale_v1;
@@ -74,7 +74,7 @@ struct StripSurface {
     bool inputStale = true;
 };
 
-class LayerStrip final : public QObject, public StripHost {
+class LayerStrip final : public QObject, public StripHost, private SurfaceInput {
 public:
     // On the output for the main screen, which Qt calls `screenName` and
     // places at `screenAt` (see pickOutput).
@@ -122,13 +122,18 @@ private:
     void damage(const QRegion& device);
     void present();
     void applyInputRegion();
-    void setPointer(wl_pointer* pointer);
+    // SurfaceInput: the pointer on the strip's surface.
+    void pointerEnter(wl_surface* surface, double x, double y) override;
+    void pointerLeave(wl_surface* surface) override;
+    void pointerMotion(double x, double y) override;
+    void pointerButton(uint32_t serial, uint32_t time, uint32_t button, bool pressed) override;
+    void pointerReset() override { pointer_.reset(); }
+    void pointerGrabbed() override { pointer_.letGo(); }
     // The pointer at surface point (x, y), y down.
     void pointerAt(double x, double y);
     void preferredScale(uint32_t scale120);
     // Lays out and repaints at the scale wanted now, when it differs from the one laid out.
     void followScale();
-    void pointerButton(uint32_t serial, uint32_t time, uint32_t button, uint32_t state);
     // Points high, as configured (0 without a surface).
     int height() const { return surface_ ? surface_->points.height() : 0; }
     PointF stripPoint() const { return {pointerX_, double(height()) - pointerY_}; }
@@ -150,14 +155,10 @@ private:
     std::unique_ptr<StripSurface> surface_;
     std::vector<RectF> hitAreas_;
 
-    wl_pointer* wlPointer_ = nullptr;
     double pointerX_ = 0, pointerY_ = 0;  // surface points, y down
     StripPointer pointer_;
-    // The serial of the right press being handled, for the menu's grab.
-    std::optional<uint32_t> rightPress_;
     std::unique_ptr<MenuPopup> menu_;
     bool ownMenus_ = true;
-    bool pointerInMenu_ = false;
 };
 
 }  // namespace pawlane::wayland

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <linux/input-event-codes.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -26,9 +24,6 @@ namespace {
 
 // Buffers a level may hold while the compositor still reads older ones.
 constexpr size_t kBuffersPerLevel = 3;
-// The Control bit of wl_keyboard.modifiers without a keymap to ask: xkb
-// keymaps keep the real modifiers at their fixed places, Control third.
-constexpr uint32_t kControlMask = 1u << 2;
 
 enum class MenuKey { None, Up, Down, Left, Right, Choose, Escape };
 
@@ -108,14 +103,7 @@ MenuPopup::MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, int 
     : c_(connection), parent_(parent), scale_(std::max(1, scale)),
       font_(QGuiApplication::font()), palette_(QGuiApplication::palette()) {}
 
-MenuPopup::~MenuPopup() {
-    close();
-    if (xkb_) xkb_context_unref(xkb_);
-}
-
-bool MenuPopup::owns(wl_surface* surface) const {
-    return surface && std::any_of(levels_.begin(), levels_.end(), [surface](const auto& l) { return l->surface == surface; });
-}
+MenuPopup::~MenuPopup() { close(); }
 
 bool MenuPopup::open(Menu menu, QPoint at, uint32_t serial) {
     close();
@@ -129,7 +117,8 @@ bool MenuPopup::open(Menu menu, QPoint at, uint32_t serial) {
     // the keyboard focus. The strip itself never asks for the keyboard: on
     // compositors that keep the focus where it was (sway) the menu is the
     // pointer's alone, and the user's window keeps its keys.
-    if (c_.seatHasKeyboard() && c_.seat()) bindKeyboard();
+    c_.seat().takeKeys(this);
+    c_.seat().grabButtons(this);
     openLevel(menu_, nullptr, QRect(at, QSize(1, 1)), serial);
     c_.flush();
     return true;
@@ -145,6 +134,7 @@ MenuPopup::Level* MenuPopup::openLevel(const Menu& entries, Level* parent, QRect
     };
     l.layout = layOutMenu(entries, font_);
     l.surface = wl_compositor_create_surface(c_.compositor());
+    c_.seat().route(l.surface, this);
     l.xdg = xdg_wm_base_get_xdg_surface(c_.wmBase(), l.surface);
     static const xdg_surface_listener surfaceListener = {[](void* data, xdg_surface* xdg, uint32_t serial) {
         auto& l = *static_cast<Level*>(data);
@@ -199,7 +189,7 @@ MenuPopup::Level* MenuPopup::openLevel(const Menu& entries, Level* parent, QRect
     if (!parent) {
         zwlr_layer_surface_v1_get_popup(parent_, l.popup);
         // Only the first level grabs: submenus open on hover, which has no serial.
-        if (c_.seat()) xdg_popup_grab(l.popup, c_.seat(), serial);
+        if (c_.seat().wlSeat()) xdg_popup_grab(l.popup, c_.seat().wlSeat(), serial);
     }
     wl_surface_commit(l.surface);
     levels_.push_back(std::move(level));
@@ -211,7 +201,8 @@ void MenuPopup::close() {
     if (onTrace) onTrace("menu: closed");
     closeFrom(0);
     pointerLevel_ = -1;
-    releaseKeyboard();
+    c_.seat().releaseButtons(this);
+    c_.seat().releaseKeys(this);
     c_.flush();
 }
 
@@ -221,6 +212,7 @@ void MenuPopup::closeFrom(size_t level) {
         Level& l = *levels_.back();
         xdg_popup_destroy(l.popup);
         xdg_surface_destroy(l.xdg);
+        c_.seat().unroute(l.surface);
         wl_surface_destroy(l.surface);
         if (pointerLevel_ == int(levels_.size()) - 1) pointerLevel_ = -1;
         levels_.pop_back();
@@ -331,7 +323,7 @@ void MenuPopup::pointerMotion(double x, double y) {
     if (pointerLevel_ >= 0) hover(size_t(pointerLevel_), x, y);
 }
 
-void MenuPopup::pointerButton(uint32_t button, bool pressed) {
+void MenuPopup::pointerButton(uint32_t, uint32_t, uint32_t button, bool pressed) {
     if (levels_.empty()) return;
     const bool opening = std::exchange(openingClick_, false) && !pressed;
     if (pointerLevel_ < 0) {
@@ -359,20 +351,14 @@ void MenuPopup::moveHighlight(int step) {
     }
 }
 
-void MenuPopup::key(uint32_t code, bool pressed) {
-    if (levels_.empty() || !pressed) return;
-    MenuKey what = menuKeyOfCode(code);
-    char letter = keyLetter(code);
-    bool ctrl = modifiers_ & kControlMask;
-    if (keyState_) {
-        const xkb_keysym_t sym = xkb_state_key_get_one_sym(keyState_, code + 8);  // xkb codes start at 8
-        what = menuKeyOfSym(sym);
-        // A letter of the layout; one outside ASCII (Cyrillic, Greek) keeps
-        // the US one of that key, as shortcuts go on such layouts.
-        const uint32_t c = xkb_keysym_to_utf32(sym);
-        if (c > 0 && c < 0x80 && std::isalnum(int(c))) letter = char(std::tolower(int(c)));
-        ctrl = xkb_state_mod_name_is_active(keyState_, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0;
-    }
+void MenuPopup::key(const KeyPress& k) {
+    if (levels_.empty()) return;
+    const MenuKey what = k.keymap ? menuKeyOfSym(k.sym) : menuKeyOfCode(k.code);
+    char letter = keyLetter(k.code);
+    // A letter of the layout; one outside ASCII (Cyrillic, Greek) keeps
+    // the US one of that key, as shortcuts go on such layouts.
+    if (k.text > 0 && k.text < 0x80 && std::isalnum(int(k.text))) letter = char(std::tolower(int(k.text)));
+    const bool ctrl = k.ctrl;
     const size_t deepest = levels_.size() - 1;
     Level& l = *levels_[deepest];
     if (ctrl) {
@@ -420,67 +406,6 @@ void MenuPopup::key(uint32_t code, bool pressed) {
         break;
     }
     c_.flush();
-}
-
-void MenuPopup::takeKeymap(uint32_t format, int fd, uint32_t size) {
-    if (keyState_) xkb_state_unref(keyState_);
-    if (keymap_) xkb_keymap_unref(keymap_);
-    keyState_ = nullptr;
-    keymap_ = nullptr;
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-        // Private: a keyboard of version 7 and later must map it so.
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            if (!xkb_) xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-            const char* text = static_cast<const char*>(map);
-            if (xkb_)
-                keymap_ = xkb_keymap_new_from_buffer(xkb_, text, strnlen(text, size), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                     XKB_KEYMAP_COMPILE_NO_FLAGS);
-            munmap(map, size);
-        }
-        if (keymap_) keyState_ = xkb_state_new(keymap_);
-    }
-    ::close(fd);
-}
-
-void MenuPopup::bindKeyboard() {
-    if (keyboard_) return;
-    keyboard_ = wl_seat_get_keyboard(c_.seat());
-    modifiers_ = 0;
-    static const wl_keyboard_listener listener = {
-        .keymap =
-            [](void* self, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-                static_cast<MenuPopup*>(self)->takeKeymap(format, fd, size);
-            },
-        .enter = [](void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {},
-        .leave = [](void* self, wl_keyboard*, uint32_t, wl_surface*) { static_cast<MenuPopup*>(self)->modifiers_ = 0; },
-        .key =
-            [](void* self, wl_keyboard*, uint32_t, uint32_t, uint32_t code, uint32_t state) {
-                static_cast<MenuPopup*>(self)->key(code, state == WL_KEYBOARD_KEY_STATE_PRESSED);
-            },
-        .modifiers =
-            [](void* self, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
-               uint32_t group) {
-                auto& menu = *static_cast<MenuPopup*>(self);
-                menu.modifiers_ = depressed | latched | locked;
-                if (menu.keyState_) xkb_state_update_mask(menu.keyState_, depressed, latched, locked, 0, 0, group);
-            },
-        .repeat_info = [](void*, wl_keyboard*, int32_t, int32_t) {},
-    };
-    wl_keyboard_add_listener(keyboard_, &listener, this);
-}
-
-void MenuPopup::releaseKeyboard() {
-    if (!keyboard_) return;
-    if (wl_keyboard_get_version(keyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-        wl_keyboard_release(keyboard_);
-    else
-        wl_keyboard_destroy(keyboard_);
-    keyboard_ = nullptr;
-    if (keyState_) xkb_state_unref(keyState_);
-    if (keymap_) xkb_keymap_unref(keymap_);
-    keyState_ = nullptr;
-    keymap_ = nullptr;
 }
 
 const MenuLayout& MenuPopup::layout(int level) const { return levels_.at(size_t(level))->layout; }

@@ -18,19 +18,16 @@
 
 #include "menu/menu_tree.h"
 #include "wayland/menu_painter.h"
+#include "wayland/seat.h"
 
 struct wl_surface;
-struct wl_keyboard;
 struct zwlr_layer_surface_v1;
-struct xkb_context;
-struct xkb_keymap;
-struct xkb_state;
 
 namespace pawlane::wayland {
 
 class Connection;
 
-class MenuPopup {
+class MenuPopup final : private SurfaceInput, private KeyInput {
 public:
     // On the layer surface `parent`, at `scale`.
     MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, int scale);
@@ -44,20 +41,6 @@ public:
     // Closes every level.
     void close();
     bool isOpen() const { return !levels_.empty(); }
-    // Whether `surface` is one of the open levels.
-    bool owns(wl_surface* surface) const;
-
-    // Pointer events on the levels' surfaces, in their points. A press
-    // elsewhere on our surfaces (the strip) closes the menu. A release may run
-    // an entry's action, after everything is closed: nothing may touch this
-    // object after that call, for the action may have destroyed it.
-    void pointerEnter(wl_surface* surface, double x, double y);
-    void pointerLeave(wl_surface* surface);
-    void pointerMotion(double x, double y);
-    void pointerButton(uint32_t button, bool pressed);
-    // An evdev key code, read through the keyboard's keymap when it sent
-    // one, else as on a US layout; the same warning as for pointerButton.
-    void key(uint32_t code, bool pressed);
 
     std::function<void(const std::string&)> onTrace;
 
@@ -69,6 +52,19 @@ public:
     struct Level;
 
 private:
+    // The seat's events on the levels' surfaces, in their points; every
+    // button while the menu grabs. A press elsewhere on our surfaces (the
+    // strip) closes the menu. A release may run an entry's action, after
+    // everything is closed: nothing may touch this object after that call,
+    // for the action may have destroyed it.
+    void pointerEnter(wl_surface* surface, double x, double y) override;
+    void pointerLeave(wl_surface* surface) override;
+    void pointerMotion(double x, double y) override;
+    void pointerButton(uint32_t serial, uint32_t time, uint32_t button, bool pressed) override;
+    // Read through the keyboard's keymap when it sent one, else as on a US
+    // layout; the same warning as for pointerButton.
+    void key(const KeyPress& key) override;
+
     Level* openLevel(const Menu& entries, Level* parent, QRect anchor, uint32_t serial);
     void closeFrom(size_t level);
     void paint(Level& level);
@@ -78,9 +74,6 @@ private:
     void activate(size_t level, int row);
     void runAndClose(const MenuEntry& entry);
     void moveHighlight(int step);
-    void bindKeyboard();
-    void releaseKeyboard();
-    void takeKeymap(uint32_t format, int fd, uint32_t size);
     int rowAt(const Level& level, double x, double y) const;
 
     Connection& c_;
@@ -95,11 +88,6 @@ private:
     // The release of the press that opened the menu, before the pointer
     // moved, ends that click: it chooses nothing where the menu came up.
     bool openingClick_ = false;
-    wl_keyboard* keyboard_ = nullptr;
-    uint32_t modifiers_ = 0;
-    xkb_context* xkb_ = nullptr;
-    xkb_keymap* keymap_ = nullptr;
-    xkb_state* keyState_ = nullptr;
 };
 
 }  // namespace pawlane::wayland
