@@ -307,8 +307,8 @@ bool LayerStrip::popUpMenu(const Menu& menu, PointF at) {
     const std::optional<uint32_t> press = c_.seat().pressInHand();
     if (!ownMenus_ || !press || !surface_ || !surface_->configured || !c_.wmBase()) return false;
     const int width = surface_->points.width(), height = surface_->points.height();
-    // Made anew each time: the output's scale may have changed.
-    menu_ = std::make_unique<MenuPopup>(c_, surface_->layer, scale());
+    // Made anew each time, at the scale the strip is drawn at now.
+    menu_ = std::make_unique<MenuPopup>(c_, surface_->layer, surface_->dpr);
     menu_->onTrace = [this](const std::string& line) {
         if (onTrace) onTrace(line);
     };

@@ -16,6 +16,7 @@
 
 #include "wayland/connection.h"
 #include "wayland/shm_buffer.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -92,6 +93,7 @@ struct MenuPopup::Level {
     MenuLayout layout;
     int highlighted = -1;
     wl_surface* surface = nullptr;
+    wp_viewport* viewport = nullptr;
     xdg_surface* xdg = nullptr;
     xdg_popup* popup = nullptr;
     bool configured = false;
@@ -99,8 +101,9 @@ struct MenuPopup::Level {
     BufferPool buffers;
 };
 
-MenuPopup::MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, int scale)
-    : c_(connection), parent_(parent), scale_(std::max(1, scale)),
+MenuPopup::MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, qreal dpr)
+    : c_(connection), parent_(parent), dpr_(std::max<qreal>(1, dpr)),
+      viewports_(c_.viewporter() && dpr_ != std::floor(dpr_)),
       font_(QGuiApplication::font()), palette_(QGuiApplication::palette()) {}
 
 MenuPopup::~MenuPopup() { close(); }
@@ -136,6 +139,10 @@ MenuPopup::Level* MenuPopup::openLevel(const Menu& entries, Level* parent, QRect
     l.surface = wl_compositor_create_surface(c_.compositor());
     c_.seat().route(l.surface, this);
     l.xdg = xdg_wm_base_get_xdg_surface(c_.wmBase(), l.surface);
+    if (viewports_) {
+        l.viewport = wp_viewporter_get_viewport(c_.viewporter(), l.surface);
+        wp_viewport_set_destination(l.viewport, l.layout.size.width(), l.layout.size.height());
+    }
     static const xdg_surface_listener surfaceListener = {[](void* data, xdg_surface* xdg, uint32_t serial) {
         auto& l = *static_cast<Level*>(data);
         xdg_surface_ack_configure(xdg, serial);
@@ -213,6 +220,7 @@ void MenuPopup::closeFrom(size_t level) {
         xdg_popup_destroy(l.popup);
         xdg_surface_destroy(l.xdg);
         c_.seat().unroute(l.surface);
+        if (l.viewport) wp_viewport_destroy(l.viewport);
         wl_surface_destroy(l.surface);
         if (pointerLevel_ == int(levels_.size()) - 1) pointerLevel_ = -1;
         levels_.pop_back();
@@ -221,7 +229,11 @@ void MenuPopup::closeFrom(size_t level) {
 
 void MenuPopup::paint(Level& l) {
     if (!l.configured) return;
-    const QSize pixels = l.layout.size * scale_;
+    // Rounded, as the compositor maps the points to pixels: whole device
+    // pixels, nothing scaled after us, the text as sharp as the strip's.
+    const QSize pixels = viewports_ ? QSize(int(std::lround(l.layout.size.width() * dpr_)),
+                                            int(std::lround(l.layout.size.height() * dpr_)))
+                                    : l.layout.size * int(dpr_);
     ShmBuffer* buffer = l.buffers.next(c_.shm(), pixels, kBuffersPerLevel);
     if (!buffer) {
         l.stale = true;  // painted when the compositor gives one back
@@ -232,10 +244,10 @@ void MenuPopup::paint(Level& l) {
     image.fill(Qt::transparent);
     {
         QPainter p(&image);
-        p.scale(scale_, scale_);
+        p.scale(dpr_, dpr_);
         paintMenu(p, *l.entries, l.layout, l.highlighted, font_, palette_);
     }
-    wl_surface_set_buffer_scale(l.surface, scale_);
+    wl_surface_set_buffer_scale(l.surface, viewports_ ? 1 : int(dpr_));
     wl_surface_attach(l.surface, buffer->buffer(), 0, 0);
     buffer->setBusy();
     wl_surface_damage_buffer(l.surface, 0, 0, pixels.width(), pixels.height());

@@ -3,6 +3,8 @@
 // menus to a surface it did not make, so without an X display the menu is
 // drawn here, an xdg_popup per open level, the first attached to the strip's
 // layer surface and grabbing the pointer so a click elsewhere dismisses it.
+// The levels are drawn at the strip's scale: a fractional one in whole
+// device pixels through a viewport, as the strip itself is.
 #include <QFont>
 #include <QPalette>
 #include <QPoint>
@@ -29,8 +31,8 @@ class Connection;
 
 class MenuPopup final : private SurfaceInput, private KeyInput {
 public:
-    // On the layer surface `parent`, at `scale`.
-    MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, int scale);
+    // On the layer surface `parent`, `dpr` device pixels a point.
+    MenuPopup(Connection& connection, zwlr_layer_surface_v1* parent, qreal dpr);
     ~MenuPopup();
     MenuPopup(const MenuPopup&) = delete;
     MenuPopup& operator=(const MenuPopup&) = delete;
@@ -78,7 +80,8 @@ private:
 
     Connection& c_;
     zwlr_layer_surface_v1* parent_;
-    int scale_;
+    qreal dpr_;
+    bool viewports_;  // a fractional scale: buffers in device pixels, sized in points by a viewport
     Menu menu_;
     QFont font_;
     QPalette palette_;

@@ -41,6 +41,7 @@ public:
         bool configured = false;
         wl_resource* pendingBuffer = nullptr;
         int pendingScale = 1;
+        std::optional<QSize> pendingDestination;
     };
 
     explicit Impl(const Options& options) : width_(options.width) {
@@ -188,16 +189,24 @@ public:
         static const struct wp_viewporter_interface impl = {
             .destroy = destroyResource,
             .get_viewport =
-                [](wl_client* client, wl_resource* r, uint32_t id, wl_resource*) {
+                [](wl_client* client, wl_resource* r, uint32_t id, wl_resource* surface) {
                     static const struct wp_viewport_interface viewportImpl = {
                         .destroy = destroyResource,
                         .set_source = [](wl_client*, wl_resource*, wl_fixed_t, wl_fixed_t, wl_fixed_t, wl_fixed_t) {},
                         .set_destination =
                             [](wl_client*, wl_resource* r, int32_t w, int32_t h) {
-                                of(r).pendingDestination_ = QSize(w, h);
+                                Impl& c = of(r);
+                                const auto on = c.viewportSurfaces_.find(r);
+                                if (on == c.viewportSurfaces_.end()) return;
+                                if (PopupSurface* popup = c.popupSurface(on->second))
+                                    popup->pendingDestination = QSize(w, h);
+                                else if (on->second == c.surface_)
+                                    c.pendingDestination_ = QSize(w, h);
                             }};
                     wl_resource* v = wl_resource_create(client, &wp_viewport_interface, 1, id);
-                    wl_resource_set_implementation(v, &viewportImpl, wl_resource_get_user_data(r), nullptr);
+                    wl_resource_set_implementation(v, &viewportImpl, wl_resource_get_user_data(r),
+                                                   [](wl_resource* res) { of(res).viewportSurfaces_.erase(res); });
+                    of(r).viewportSurfaces_[v] = surface;
                 }};
         wl_resource_set_implementation(wl_resource_create(client, &wp_viewporter_interface, int(version), id), &impl,
                                        data, nullptr);
@@ -408,6 +417,7 @@ public:
                 std::lock_guard lock(recorded_);
                 popups_[index].pixels = pixels;
                 popups_[index].scale = s.pendingScale;
+                if (s.pendingDestination) popups_[index].destination = *s.pendingDestination;
             }
             if (holdPopupBuffers_)
                 attached_.push_back(wl_resource_get_id(s.pendingBuffer));
@@ -522,6 +532,7 @@ public:
     wl_resource* fractional_ = nullptr;
     std::optional<QSize> pendingDestination_;
     QSize destination_;
+    std::map<wl_resource*, wl_resource*> viewportSurfaces_;  // viewport to its surface
     uint32_t pointerSerial_ = 0;
     wl_resource* keyboard_ = nullptr;
     wl_resource* pointerFocus_ = nullptr;

@@ -44,7 +44,8 @@ public:
         std::optional<uint32_t> grabSerial;
         bool destroyed = false;
         int scale = 1;
-        QImage pixels;  // the last buffer committed
+        QSize destination;  // the viewport's as of the last buffer; empty: none
+        QImage pixels;      // the last buffer committed
     };
     struct Options {
         int width = 640;

@@ -7,9 +7,11 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPalette>
 
 #include <linux/input-event-codes.h>
 
+#include <cmath>
 #include <memory>
 
 #include "fake_compositor.h"
@@ -44,7 +46,8 @@ public:
 
 class LayerMenuTest : public ::testing::Test {
 protected:
-    explicit LayerMenuTest(int scale = 1) : compositor(test::FakeCompositor::Options{.seat = true}) {
+    explicit LayerMenuTest(int scale = 1, bool fractional = false)
+        : compositor(test::FakeCompositor::Options{.seat = true, .fractionalScale = fractional}) {
         testApp();
         compositor.setOutputScale(0, scale);
         connection = Connection::open(compositor.takeClientFd());
@@ -330,6 +333,38 @@ TEST_F(LayerMenuScaleTest, CrispAtTheOutputScaleAndTitlesDrawnAsWritten) {
     EXPECT_GT(inkRight, 2 * (layout.textX + fm.horizontalAdvance("Hide")) + 2);
     EXPECT_LE(inkRight, 2 * (layout.textX + fm.horizontalAdvance("&Hide")) + 2);
     EXPECT_EQ(menuRowText("a\tb & c\nd"), "a b & c d");
+}
+
+class LayerMenuFractionalTest : public LayerMenuTest {
+protected:
+    LayerMenuFractionalTest() : LayerMenuTest(1, true) {
+        compositor.sendPreferredScale(180);
+        settle();
+    }
+};
+
+TEST_F(LayerMenuFractionalTest, LevelsInWholeDevicePixelsAtTheStripsScale) {
+    rightClick(115, 30);
+    pointAt(0, 0, 3);  // lights the row and opens its submenu
+    const auto popups = compositor.popups();
+    ASSERT_EQ(popups.size(), 2u);
+    for (int level : {0, 1}) {
+        const QSize size = strip->menuPopup()->layout(level).size;
+        EXPECT_EQ(popups[level].scale, 1) << level;
+        EXPECT_EQ(popups[level].destination, size) << level;
+        EXPECT_EQ(popups[level].pixels.size(), QSize(std::lround(size.width() * 1.5), std::lround(size.height() * 1.5)))
+            << level;
+    }
+    // Painted at that scale: the lit row is where the pointer is, in pixels.
+    const MenuLayout& layout = strip->menuPopup()->layout(0);
+    const QImage& shown = popups[0].pixels;
+    // Right of the titles, shortcuts and arrows: the row's own colour.
+    const auto at = [&](int row) {
+        const QRectF r = layout.rows[size_t(row)];
+        return shown.pixel((QPointF(r.right() - 3, r.center().y()) * 1.5).toPoint());
+    };
+    EXPECT_NE(at(3), at(0));
+    EXPECT_EQ(at(3), QGuiApplication::palette().color(QPalette::Highlight).rgba());
 }
 
 }  // namespace
