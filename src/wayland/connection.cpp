@@ -1,6 +1,7 @@
 #include "wayland/connection.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,9 @@
 
 namespace pawlane::wayland {
 namespace {
+
+// Ticks come every 33 ms; a few missed and reading goes back to the notifier.
+constexpr int kTicksStoppedMs = 120;
 
 // The versions whose events we handle; a compositor may offer newer ones.
 constexpr uint32_t kCompositorVersion = 4;
@@ -153,6 +157,7 @@ std::unique_ptr<Connection> Connection::open(int fd) {
 Connection::~Connection() {
     delete notifier_;
     delete writable_;
+    delete ticksStopped_;
     for (auto& out : outputs_) {
         if (out->xdgOutput) zxdg_output_v1_destroy(out->xdgOutput);
         wl_output_destroy(out->output);
@@ -208,6 +213,25 @@ void Connection::readEvents() {
     }
     if (wl_display_dispatch_pending(display_) < 0) return checkLost(errno);
     flush();
+    armReading();
+}
+
+void Connection::readAtTick() {
+    if (!notifier_ || lost_) return;
+    if (!ticksStopped_) {
+        ticksStopped_ = new QTimer;
+        ticksStopped_->setSingleShot(true);
+        ticksStopped_->setInterval(kTicksStoppedMs);
+        QObject::connect(ticksStopped_, &QTimer::timeout, this, [this] { armReading(); });
+    }
+    ticksStopped_->start();
+    readEvents();
+}
+
+void Connection::armReading() {
+    if (!notifier_ || lost_) return;
+    const bool ticking = ticksStopped_ && ticksStopped_->isActive();
+    notifier_->setEnabled(!ticking || seat_->engaged());
 }
 
 void Connection::flush() {

@@ -22,6 +22,7 @@ struct zxdg_output_v1;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 class QSocketNotifier;
+class QTimer;
 
 namespace pawlane::wayland {
 
@@ -55,6 +56,13 @@ public:
 
     // From here on events are read on Qt's event loop.
     void attachToEventLoop();
+    // Reads what came since the last tick, then leaves reading to the next
+    // one: a frame callback or a buffer release comes after the tick that
+    // drew and is wanted only by the next, so it need not wake the app in
+    // between. Input that wants an answer (the pointer on our surfaces, an
+    // open menu) is read at once all the same, and without a tick for a
+    // while reading resumes on its own.
+    void readAtTick();
     // Sends what is queued; what the socket cannot take yet goes out as soon
     // as it can, without waiting for another request.
     void flush();
@@ -94,6 +102,8 @@ public:
 private:
     Connection() = default;
     void readEvents();
+    // Reading on the notifier: always, but while ticks read and no input wants an answer.
+    void armReading();
     // After a failed read, dispatch or flush: tells onLost once when the
     // connection is broken for good.
     void checkLost(int error);
@@ -117,6 +127,8 @@ private:
     std::vector<std::pair<std::string, uint32_t>> announced_;
     QSocketNotifier* notifier_ = nullptr;
     QSocketNotifier* writable_ = nullptr;
+    // While ticks come, reading waits for them (see readAtTick); this ends the wait when they stop.
+    QTimer* ticksStopped_ = nullptr;
     bool lost_ = false;
 };
 

@@ -204,6 +204,8 @@ void LayerStrip::commit() {
         wl_surface_commit(surface_->surface);
     }
     c_.flush();
+    // Last: what it reads may close the menu, run an action, hide the strip.
+    c_.readAtTick();
 }
 
 void LayerStrip::damage(const QRegion& device) {

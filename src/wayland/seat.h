@@ -76,6 +76,9 @@ public:
     void releaseButtons(SurfaceInput* holder);
     // The serial of the press being handled, for a popup's grab; none between presses.
     std::optional<uint32_t> pressInHand() const { return pressInHand_; }
+    // Whether input wants answering at once: the pointer on one of our
+    // surfaces, a popup grabbing it, keys held.
+    bool engaged() const { return focused() || grab_ || keys_; }
 
     // Keys go to `holder` while it holds them. The keyboard is bound only
     // then: the strip never asks for keys, and the compositor gives the focus

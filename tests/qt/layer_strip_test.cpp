@@ -442,5 +442,39 @@ TEST_F(PointerStripTest, ThePointerSeenOnTheStripInGlobalCoordinates) {
     EXPECT_GT(seen.at.y, 40) << "off the strip: no pet stays hovered";
 }
 
+// Frame callbacks and buffer releases wait for the tick that wants them
+// rather than waking the app between ticks; the pointer on a pet is read at
+// once, and reading goes back to the socket when the ticks stop.
+TEST_F(PointerStripTest, TicksReadWhatCameBetweenThem) {
+    connection->attachToEventLoop();
+    EXPECT_TRUE(connection->reading()) << "no ticks yet";
+    strip->commit();
+    EXPECT_FALSE(connection->reading()) << "the next tick reads";
+
+    sprite.setPosition({300, 0});
+    compositor.sendFrameDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(strip->waitingForFrame()) << "read between ticks";
+    strip->commit();
+    settle();
+    EXPECT_EQ(framesSent().size(), 2u) << "the tick read the callback and sent its frame";
+
+    strip->commit();
+    compositor.pointerEnter(110, 30);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(strip->pointerSeen().inside);
+    strip->commit();
+    EXPECT_TRUE(strip->pointerSeen().inside) << "read at the tick";
+    EXPECT_TRUE(connection->reading()) << "on a pet: every event at once";
+    const uint64_t moves = strip->pointerSeen().moves;
+    compositor.pointerMotion(120, 30);
+    EXPECT_TRUE(pumpUntil([&] { return strip->pointerSeen().moves > moves; }));
+
+    compositor.pointerLeave();
+    EXPECT_TRUE(pumpUntil([&] { return !strip->pointerSeen().inside; }));
+    EXPECT_FALSE(connection->reading()) << "off the pets, ticking: the ticks read";
+    EXPECT_TRUE(pumpUntil([&] { return connection->reading(); })) << "the ticks stopped";
+}
+
 }  // namespace
 }  // namespace pawlane::wayland

@@ -48,9 +48,11 @@ TEST(SeatTest, EventsGoToTheSurfaceTheyNameAndButtonsToAGrab) {
     wl_surface *stripSurface = fakeSurface(a), *menuSurface = fakeSurface(b), *stranger = fakeSurface(c);
     seat.route(stripSurface, &strip);
     seat.route(menuSurface, &menu);
+    EXPECT_FALSE(seat.engaged());
 
     const uint32_t pressed = WL_POINTER_BUTTON_STATE_PRESSED, released = WL_POINTER_BUTTON_STATE_RELEASED;
     seat.enter(stripSurface, 10, 20);
+    EXPECT_TRUE(seat.engaged()) << "the pointer on one of ours";
     seat.motion(11, 21);
     seat.button(7, 0, BTN_RIGHT, pressed);
     EXPECT_EQ(seat.pressInHand(), std::nullopt) << "only while the press is handled";
@@ -62,6 +64,7 @@ TEST(SeatTest, EventsGoToTheSurfaceTheyNameAndButtonsToAGrab) {
     seat.button(9, 0, BTN_LEFT, pressed);
     seat.releaseButtons(&menu);
     seat.leave(menuSurface);
+    EXPECT_FALSE(seat.engaged());
     // Not ours, or no longer: nobody hears of it.
     seat.enter(stranger, 1, 1);
     seat.motion(2, 2);
