@@ -84,6 +84,30 @@ const MenuEntry* findKey(const Menu& menu, char key) {
     return nullptr;
 }
 
+// Where a level goes: the first from the pointer, a submenu beside its row.
+xdg_positioner* placeLevel(xdg_wm_base* wmBase, QSize size, QRect anchor, bool submenu) {
+    xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase);
+    xdg_positioner_set_size(positioner, size.width(), size.height());
+    xdg_positioner_set_anchor_rect(positioner, anchor.x(), anchor.y(), anchor.width(), anchor.height());
+    if (!submenu) {
+        // From the pointer up and to the right: the strip lies along the bottom.
+        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_TOP_RIGHT);
+        xdg_positioner_set_constraint_adjustment(
+            positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y |
+                            XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y);
+    } else {
+        // Beside its row, the first row level with it.
+        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_RIGHT);
+        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+        xdg_positioner_set_offset(positioner, 0, -int(kMenuFramePad));
+        xdg_positioner_set_constraint_adjustment(
+            positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+                            XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+    }
+    return positioner;
+}
+
 }  // namespace
 
 
@@ -151,25 +175,7 @@ MenuPopup::Level* MenuPopup::openLevel(const Menu& entries, Level* parent, QRect
     }};
     xdg_surface_add_listener(l.xdg, &surfaceListener, &l);
 
-    xdg_positioner* positioner = xdg_wm_base_create_positioner(c_.wmBase());
-    xdg_positioner_set_size(positioner, l.layout.size.width(), l.layout.size.height());
-    xdg_positioner_set_anchor_rect(positioner, anchor.x(), anchor.y(), anchor.width(), anchor.height());
-    if (!parent) {
-        // From the pointer up and to the right: the strip lies along the bottom.
-        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
-        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_TOP_RIGHT);
-        xdg_positioner_set_constraint_adjustment(
-            positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y |
-                            XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y);
-    } else {
-        // Beside its row, the first row level with it.
-        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_RIGHT);
-        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
-        xdg_positioner_set_offset(positioner, 0, -int(kMenuFramePad));
-        xdg_positioner_set_constraint_adjustment(
-            positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
-                            XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
-    }
+    xdg_positioner* positioner = placeLevel(c_.wmBase(), l.layout.size, anchor, parent != nullptr);
     l.popup = xdg_surface_get_popup(l.xdg, parent ? parent->xdg : nullptr, positioner);
     xdg_positioner_destroy(positioner);
     static const xdg_popup_listener popupListener = {
