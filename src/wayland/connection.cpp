@@ -216,8 +216,12 @@ void Connection::readEvents() {
     armReading();
 }
 
-void Connection::readAtTick() {
+void Connection::readAtTick(bool wait) {
     if (!notifier_ || lost_) return;
+    if (!wait) {
+        if (ticksStopped_) ticksStopped_->stop();
+        return readEvents();
+    }
     if (!ticksStopped_) {
         ticksStopped_ = new QTimer;
         ticksStopped_->setSingleShot(true);

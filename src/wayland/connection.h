@@ -56,13 +56,13 @@ public:
 
     // From here on events are read on Qt's event loop.
     void attachToEventLoop();
-    // Reads what came since the last tick, then leaves reading to the next
-    // one: a frame callback or a buffer release comes after the tick that
-    // drew and is wanted only by the next, so it need not wake the app in
-    // between. Input that wants an answer (the pointer on our surfaces, an
-    // open menu) is read at once all the same, and without a tick for a
-    // while reading resumes on its own.
-    void readAtTick();
+    // Reads what came since the last tick, then, when `wait`, leaves reading
+    // to the next one: a frame callback or a buffer release comes after the
+    // tick that drew and is wanted only by the next, so it need not wake the
+    // app in between. Input that wants an answer (the pointer on our
+    // surfaces, an open menu) is read at once all the same, and without a
+    // tick for a while reading resumes on its own.
+    void readAtTick(bool wait);
     // Sends what is queued; what the socket cannot take yet goes out as soon
     // as it can, without waiting for another request.
     void flush();

@@ -92,6 +92,12 @@ void LayerStrip::createSurface() {
     surface_ = std::make_unique<StripSurface>();
     StripSurface& s = *surface_;
     s.output = output;
+    // A frame that found every buffer the compositor's goes out with the
+    // first one back, not a tick later: a tick may read the release after
+    // the frame callback.
+    s.buffers.onRelease = [this] {
+        if (surface_ && !surface_->frameCallback) present();
+    };
     if (onTrace)
         onTrace("strip: layer surface on output " + (output->name.empty() ? std::string("(unnamed)") : output->name) +
                 " at scale " + std::to_string(scale()) +
@@ -184,6 +190,8 @@ void LayerStrip::layOut() {
     canvas_.repaint(all);
     damage(QRegion(canvas_.buffer().rect()));
     s.inputStale = true;
+    s.settled = false;
+    s.frameCurrent = false;
 }
 
 void LayerStrip::commit() {
@@ -205,7 +213,7 @@ void LayerStrip::commit() {
     }
     c_.flush();
     // Last: what it reads may close the menu, run an action, hide the strip.
-    c_.readAtTick();
+    c_.readAtTick(surface_ && surface_->settled);
 }
 
 void LayerStrip::damage(const QRegion& device) {
@@ -244,10 +252,12 @@ void LayerStrip::present() {
     s.pending = QRegion();
     s.firstFrame = false;
     s.frameCallback = wl_surface_frame(s.surface);
+    s.frameCurrent = true;
     static const wl_callback_listener listener = {[](void* self, wl_callback* cb, uint32_t) {
         auto& strip = *static_cast<LayerStrip*>(self);
         wl_callback_destroy(cb);
         strip.surface_->frameCallback = nullptr;
+        strip.surface_->settled = strip.surface_->frameCurrent;
         strip.present();
         strip.c_.flush();
     }};

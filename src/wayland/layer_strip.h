@@ -69,6 +69,11 @@ struct StripSurface {
     // Device pixels changed since the last frame went out.
     QRegion pending;
     bool firstFrame = true;
+    // A frame laid out as the surface stands now has come back (and the one
+    // out is laid out so): until then what the compositor says (a scale it
+    // prefers once the surface is on an output) is read at once, not at a tick.
+    bool settled = false;
+    bool frameCurrent = false;
     // The input region as last sent; stale when the hit areas or the size changed.
     std::optional<QRegion> inputSent;
     bool inputStale = true;

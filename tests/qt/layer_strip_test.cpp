@@ -443,23 +443,40 @@ TEST_F(PointerStripTest, ThePointerSeenOnTheStripInGlobalCoordinates) {
 }
 
 // Frame callbacks and buffer releases wait for the tick that wants them
-// rather than waking the app between ticks; the pointer on a pet is read at
-// once, and reading goes back to the socket when the ticks stop.
+// rather than waking the app between ticks, once a frame laid out as the
+// surface stands has come back; the pointer on a pet is read at once, and
+// reading goes back to the socket when the ticks stop.
 TEST_F(PointerStripTest, TicksReadWhatCameBetweenThem) {
     connection->attachToEventLoop();
-    EXPECT_TRUE(connection->reading()) << "no ticks yet";
     strip->commit();
-    EXPECT_FALSE(connection->reading()) << "the next tick reads";
-
-    sprite.setPosition({300, 0});
+    EXPECT_TRUE(connection->reading()) << "the first frame is still out: what follows it is read at once";
     compositor.sendFrameDone();
+    settle();
+    sprite.setPosition({300, 0});
+    strip->commit();
+    EXPECT_FALSE(connection->reading()) << "settled: the next tick reads";
+
+    compositor.sendFrameDone();
+    compositor.releaseBuffers();
     QCoreApplication::processEvents();
     EXPECT_TRUE(strip->waitingForFrame()) << "read between ticks";
+    sprite.setPosition({400, 0});
     strip->commit();
     settle();
-    EXPECT_EQ(framesSent().size(), 2u) << "the tick read the callback and sent its frame";
+    EXPECT_EQ(framesSent().size(), 3u) << "the tick read the callback and sent its frame";
 
+    // A new scale: read at once until a frame drawn at it has come back.
+    compositor.setOutputScale(0, 2);
+    settle();
     strip->commit();
+    EXPECT_TRUE(connection->reading());
+    compositor.sendFrameDone();
+    settle();
+    compositor.sendFrameDone();
+    settle();
+    strip->commit();
+    EXPECT_FALSE(connection->reading());
+
     compositor.pointerEnter(110, 30);
     QCoreApplication::processEvents();
     EXPECT_FALSE(strip->pointerSeen().inside);
