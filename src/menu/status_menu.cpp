@@ -113,6 +113,9 @@ Menu StatusMenu::buildMenu() {
     MenuEntry follow = command("Follow Cursor", &StatusMenu::toggleFollow);
     follow.checked = s.followMouse();
     menu.push_back(std::move(follow));
+    MenuEntry every = command("Every Screen", &StatusMenu::toggleAllScreens);
+    every.checked = s.allScreens();
+    menu.push_back(std::move(every));
     menu.push_back(MenuEntry::makeSeparator());
 
     menu.push_back(command(d_.world.paused ? "Resume" : "Pause", &StatusMenu::togglePause));
@@ -235,6 +238,12 @@ void StatusMenu::pickRest(const MenuValue& value) {
 
 void StatusMenu::toggleFollow() {
     d_.settings.setFollowMouse(!d_.settings.followMouse());
+    rebuildMenu();
+}
+
+void StatusMenu::toggleAllScreens() {
+    d_.settings.setAllScreens(!d_.settings.allScreens());
+    d_.host.stripLayoutChanged();
     rebuildMenu();
 }
 

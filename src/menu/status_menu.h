@@ -33,6 +33,8 @@ public:
     // menu (an entry may be added or removed by hand), and the change.
     virtual bool startsAtLogin() const { return false; }
     virtual void setStartAtLogin(bool) {}
+    // The strip's stretches changed (one screen or all of them): lay it out again.
+    virtual void stripLayoutChanged() {}
 };
 
 struct StatusMenuDeps {
@@ -65,6 +67,7 @@ public:
     void pickSpeed(const MenuValue& value);
     void pickRest(const MenuValue& value);
     void toggleFollow();
+    void toggleAllScreens();
     void togglePause();
     void toggleHidden();
     void toggleStartAtLogin();

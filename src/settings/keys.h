@@ -11,6 +11,7 @@ inline constexpr std::string_view speedIdx = "speedIdx";            // integer, 
 inline constexpr std::string_view restIdx = "restIdx";              // integer, 1 registered
 inline constexpr std::string_view modeIdx = "modeIdx";              // integer, 0 registered
 inline constexpr std::string_view followMouse = "followMouse";      // boolean, false registered
+inline constexpr std::string_view allScreens = "allScreens";      // boolean, false registered
 inline constexpr std::string_view petsHidden = "petsHidden";        // boolean, false registered
 inline constexpr std::string_view lastRandomCount = "lastRandomCount";  // integer, 3 registered
 inline constexpr std::string_view showFriendPets = "showFriendPets";    // boolean, true when absent

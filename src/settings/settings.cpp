@@ -33,6 +33,7 @@ Settings::Settings(PreferencesStore& store, SystemLog* log) : d(store), log_(log
                         {std::string(keys::speedIdx), std::int64_t{1}},
                         {std::string(keys::restIdx), std::int64_t{1}},
                         {std::string(keys::followMouse), false},
+                        {std::string(keys::allScreens), false},
                         {std::string(keys::modeIdx), std::int64_t{0}},
                         {std::string(keys::petsHidden), false},
                         {std::string(keys::lastRandomCount), std::int64_t{3}}});
@@ -184,6 +185,8 @@ bool Settings::petsHidden() const { return simple().petsHidden; }
 void Settings::setPetsHidden(bool hidden) { d.setBoolean(keys::petsHidden, hidden); }
 bool Settings::followMouse() const { return simple().followMouse; }
 void Settings::setFollowMouse(bool follow) { d.setBoolean(keys::followMouse, follow); }
+bool Settings::allScreens() const { return simple().allScreens; }
+void Settings::setAllScreens(bool on) { d.setBoolean(keys::allScreens, on); }
 void Settings::setShowFriendPets(bool show) { d.setBoolean(keys::showFriendPets, show); }
 
 double Settings::greetAwaySeconds() const { return d.real(keys::greetAwaySeconds); }
@@ -226,6 +229,7 @@ const Settings::Simple& Settings::simple() const {
         simple_ = Simple{.generation = generation,
                          .petsHidden = d.boolean(keys::petsHidden),
                          .followMouse = d.boolean(keys::followMouse),
+                         .allScreens = d.boolean(keys::allScreens),
                          .modeIndex = d.integer(keys::modeIdx),
                          .baseSpeed = pick(BASE_SPEEDS, d.integer(keys::speedIdx)),
                          .scale = pick(PET_SCALES, d.integer(keys::sizeIdx)),

@@ -66,6 +66,9 @@ public:
     void setPetsHidden(bool hidden);
     bool followMouse() const;
     void setFollowMouse(bool follow);
+    // One strip across every screen, left to right, instead of the primary one only.
+    bool allScreens() const;
+    void setAllScreens(bool on);
     bool showFriendPets() const;
     void setShowFriendPets(bool show);
 
@@ -107,6 +110,7 @@ private:
         std::uint64_t generation = 0;
         bool petsHidden = false;
         bool followMouse = false;
+        bool allScreens = false;
         std::int64_t modeIndex = 0;
         double baseSpeed = 0;
         double scale = 0;

@@ -196,8 +196,8 @@ TEST_P(MenuDialogs, SignInTakesAnAddressTypedStraightAway) {
     const auto menu = waitForPopup(*app);
     ASSERT_TRUE(menu);
     sleepMs(200);
-    // "Sign In…", after the eleven rows above it.
-    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Down Return");
+    // "Sign In…", after the twelve rows above it.
+    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Down Down Return");
     std::optional<Rect> window;
     for (int waited = 0; waited < 4000 && !window; waited += 50) {
         for (const Rect& r : x_->windowsOf(app->pid()))

@@ -54,9 +54,10 @@ TEST_F(MenuTest, RightClickOnAPetOpensTheMenuAndHidePetsHidesTheStrip) {
     for (const Rgb& p : shot.pixels) backdropPixels += p == BACKDROP;
     EXPECT_LT(backdropPixels, int(shot.pixels.size()) / 10) << "the menu is drawn";
 
-    // "Hide Pets" is the eleventh command: Animals, Random Pack, Design My Pet…,
-    // Add Pet from Code…, Mode, Size, Speed, Breaks, Follow Cursor, Pause, Hide Pets.
-    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Return");
+    // "Hide Pets" is the twelfth command: Animals, Random Pack, Design My Pet…,
+    // Add Pet from Code…, Mode, Size, Speed, Breaks, Follow Cursor, Every Screen,
+    // Pause, Hide Pets.
+    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Down Return");
     bool unmapped = false;
     for (int waited = 0; waited < 3000 && !unmapped; waited += 50) {
         unmapped = x_->windowsOf(app->pid()).empty();

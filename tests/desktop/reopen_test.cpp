@@ -60,12 +60,12 @@ TEST_P(Reopen, TheLaunchersShowPetsActionBringsThePetsAndTheMenuRunningOrNot) {
     sh("xdotool key Escape");
     ASSERT_TRUE(waitNoPopup(*app));
 
-    // Hidden again through the menu (Hide Pets is the eleventh entry), then the
+    // Hidden again through the menu (Hide Pets is the twelfth entry), then the
     // action on the running program.
     startAgain(false, "menu");
     ASSERT_TRUE(waitForPopup(*app));
     sleepMs(200);
-    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Return");
+    sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Down Return");
     ASSERT_TRUE(waitStripGone(*app));
     ASSERT_TRUE(waitHidden(true));
     startAgain(true, "action");

@@ -424,7 +424,7 @@ TEST_F(TrayTest, TrayXfcePicksInARowTakeEffectAndTheReopenedMenuShowsThem) {
     sleepMs(300);
 
     // Pause through the panel's menu: the label turns to Resume there too.
-    const int pauseRow = 10;  // after the Follow Cursor row and a separator the menu skips
+    const int pauseRow = 11;  // after the Every Screen row and a separator the menu skips
     sh("xdotool mousemove " + std::to_string(icon->x + icon->w / 2) + " " + std::to_string(icon->y + icon->h / 2) +
        " sleep 0.1 click 3");
     ASSERT_FALSE(panelMenus(1).empty());

@@ -19,7 +19,7 @@ namespace {
 struct FakeHost final : MenuHost {
     Menu menu;
     std::string iconId;
-    int installs = 0, shows = 0, hides = 0, designer = 0, imports = 0, quits = 0;
+    int installs = 0, shows = 0, hides = 0, designer = 0, imports = 0, quits = 0, relays = 0;
     bool updater = false;
     bool login = false;        // what the autostart files say
     bool loginWritable = true;
@@ -34,6 +34,7 @@ struct FakeHost final : MenuHost {
     void openDesigner() override { ++designer; }
     void addPetFromCode() override { ++imports; }
     void quit() override { ++quits; }
+    void stripLayoutChanged() override { ++relays; }
     bool hasUpdater() const override { return updater; }
     bool startsAtLogin() const override { return login; }
     void setStartAtLogin(bool on) override {
@@ -90,7 +91,7 @@ TEST_F(MenuFixture, FreshSettingsShowTheDefaultPack) {
     menu.rebuildMenu();
     EXPECT_EQ(titles(host.menu),
               (std::vector<std::string>{"Animals", "Random Pack", "Design My Pet\u2026", "Add Pet from Code\u2026",
-                                        "Mode", "Size", "Speed", "Breaks", "Follow Cursor", "---", "Pause",
+                                        "Mode", "Size", "Speed", "Breaks", "Follow Cursor", "Every Screen", "---", "Pause",
                                         "Hide Pets", "---", "Start at Login", "Quit"}));
     const Menu& animals = top("Animals").submenu;
     ASSERT_EQ(animals.size(), ALL_SPECIES.size() + 2);  // no custom pets: no extra separator
@@ -108,6 +109,7 @@ TEST_F(MenuFixture, FreshSettingsShowTheDefaultPack) {
     EXPECT_EQ(checkedIn("Speed"), std::vector<std::string>{"Normal"});
     EXPECT_EQ(checkedIn("Breaks"), std::vector<std::string>{"Normal"});
     EXPECT_FALSE(top("Follow Cursor").checked);
+    EXPECT_FALSE(top("Every Screen").checked);
     EXPECT_EQ(top("Hide Pets").keyEquivalent, 'h');
     EXPECT_EQ(top("Quit").keyEquivalent, 'q');
     EXPECT_EQ(titles(top("Random Pack").submenu),
@@ -228,6 +230,16 @@ TEST_F(MenuFixture, PauseHideAndFollowToggle) {
 
     choose(top("Follow Cursor"));
     EXPECT_TRUE(top("Follow Cursor").checked);
+    EXPECT_EQ(host.relays, 0) << "following the cursor leaves the strip where it is";
+    // The strip is laid out again at once, both ways.
+    choose(top("Every Screen"));
+    EXPECT_TRUE(top("Every Screen").checked);
+    EXPECT_TRUE(store.boolean(keys::allScreens));
+    EXPECT_EQ(host.relays, 1);
+    choose(top("Every Screen"));
+    EXPECT_FALSE(top("Every Screen").checked);
+    EXPECT_FALSE(store.boolean(keys::allScreens));
+    EXPECT_EQ(host.relays, 2);
     choose(top("Design My Pet\u2026"));
     choose(top("Add Pet from Code\u2026"));
     choose(top("Quit"));

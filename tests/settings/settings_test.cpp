@@ -39,6 +39,7 @@ TEST(Settings, FreshStoreReadsTheDefaultsAndStoresTheDefaultPack) {
     EXPECT_EQ(store.integer(keys::lastRandomCount), 3);
     EXPECT_EQ(store.integer(keys::modeIdx), 0);
     EXPECT_FALSE(store.boolean(keys::followMouse));
+    EXPECT_FALSE(store.boolean(keys::allScreens));
     EXPECT_FALSE(store.boolean(keys::petsHidden));
     EXPECT_TRUE(s.showFriendPets());
     EXPECT_EQ(s.pendingDeletions(), std::vector<std::string>{});
@@ -338,6 +339,9 @@ TEST(Settings, ValuesReadEveryTickFollowEachChangeToTheStore) {
     EXPECT_EQ(read(), std::tuple(true, false, 0, 95.0, 3.0, 1.0));
     s.setFollowMouse(true);
     EXPECT_EQ(read(), std::tuple(true, true, 0, 95.0, 3.0, 1.0));
+    EXPECT_FALSE(s.allScreens());
+    store.setBoolean(keys::allScreens, true);
+    EXPECT_TRUE(s.allScreens());
     store.setInteger(keys::modeIdx, 2);
     EXPECT_EQ(&currentMode(s), &modeAt(2).params);
     store.setInteger(keys::speedIdx, 2);
