@@ -21,10 +21,25 @@ public:
     virtual void contextMenu(PointF p) = 0;
 };
 
+// One screen's share of a strip that runs across several: where its window
+// stands (global coordinates), the strip x its left edge shows, and the
+// screen's device pixels per point.
+struct StripStretch {
+    RectF rect;
+    double start = 0;
+    double scale = 1;
+    friend bool operator==(const StripStretch&, const StripStretch&) = default;
+};
+
 class StripHost : public StripWindow {
 public:
     // Where refreshFrame() takes the window's rectangle from (global coordinates).
     virtual void setFrameSource(std::function<RectF()> source) = 0;
+    // Whether the host can show the strip on several screens at once. Such a
+    // host takes its stretches from here when refreshFrame() runs; one stretch,
+    // or none, leaves it on the frame source alone.
+    virtual bool spansScreens() const { return false; }
+    virtual void setStretchSource(std::function<std::vector<StripStretch>()> source) { (void)source; }
     virtual void setShown(bool shown) = 0;
     virtual bool isShown() const = 0;
     virtual void setPointerHandler(StripPointerHandler* handler) = 0;
