@@ -26,6 +26,13 @@ RectF AppDelegate::stripRect() const {
     return pawlane::stripRect(*screen, s_.settings.scale());
 }
 
+std::optional<StripLayout> AppDelegate::spanningLayout() const {
+    if (!s_.settings.allScreens() || !s_.strip.spansScreens()) return std::nullopt;
+    StripLayout layout = StripLayout::across(s_.screens.all(), s_.settings.scale());
+    if (layout.stretches().size() < 2) return std::nullopt;
+    return layout;
+}
+
 Species AppDelegate::statusSpecies() const {
     return pawlane::statusSpecies(s_.settings);
 }
@@ -44,9 +51,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // The strip window and its view, brought to the front without activating anything.
     s_.strip.setFrameSource([this] { return stripRect(); });
-    s_.strip.refreshFrame();
-    world_ = std::make_unique<World>(WorldDeps{s_.settings, s_.clock, s_.random, s_.queue, s_.desktop, s_.strip,
-                                               s_.log, s_.trace, s_.social});
+    span_ = std::make_unique<StripSpan>(s_.desktop, s_.strip, [this] { return spanningLayout(); });
+    span_->refreshFrame();
+    world_ = std::make_unique<World>(WorldDeps{s_.settings, s_.clock, s_.random, s_.queue, *span_, *span_, s_.log,
+                                               s_.trace, s_.social});
     s_.strip.setPointerHandler(this);
     s_.strip.setShown(true);
 
@@ -59,7 +67,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     if (s_.socialService) s_.socialService->start(this);
 
-    s_.screens.observe([this] { s_.strip.refreshFrame(); });
+    s_.screens.observe([this] { stripLayoutChanged(); });
     s_.session.observe([this](SessionEvent e) { sessionEvent(e); }, s_.testSignals);
 
     tickTimer_ = s_.timers.every(kTickSeconds, kTickTolerance, [this] { world_->tick(); });
@@ -153,6 +161,12 @@ void AppDelegate::hideStrip() {
 }
 
 void AppDelegate::quit() { s_.quit(); }
+
+void AppDelegate::stripLayoutChanged() {
+    if (!span_) return;
+    span_->refreshFrame();
+    world_->keepOnStrip();
+}
 
 void AppDelegate::openUrls(const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {

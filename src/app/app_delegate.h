@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/strip_span.h"
 #include "behaviour/tuning.h"
 #include "behaviour/world.h"
 #include "designer/pet_designer.h"
@@ -100,6 +101,9 @@ public:
     // primary screen; an empty rectangle while there is no screen.
     double stripHeight() const;
     RectF stripRect() const;
+    // The strip across every screen when "Every Screen" is on, the host can
+    // show it so and there is more than one screen; nothing otherwise.
+    std::optional<StripLayout> spanningLayout() const;
     // The species the status icon shows.
     Species statusSpecies() const;
     // Builds the status menu whole and refreshes the status icon.
@@ -110,6 +114,8 @@ public:
     void requestFriendRebuild() override;
 
     World* world() { return world_.get(); }
+    // The strip as the world sees it.
+    StripSpan& span() { return *span_; }
     StatusMenu* statusMenu() { return statusMenu_.get(); }
 
 private:
@@ -128,10 +134,12 @@ private:
     void setStartAtLogin(bool on) override;
     void checkForUpdates() override;
     void quit() override;
+    void stripLayoutChanged() override;
     void sessionEvent(SessionEvent e);
     void tellWhereTheMenuIs();
 
     AppServices s_;
+    std::unique_ptr<StripSpan> span_;
     std::unique_ptr<World> world_;
     std::unique_ptr<StatusMenu> statusMenu_;
     // The menu installed last: the strip opens it itself where it can.

@@ -39,14 +39,15 @@ StripLayout StripLayout::across(std::vector<ScreenGeometry> screens, double petS
         return a.frame.x != b.frame.x ? a.frame.x < b.frame.x : a.frame.y < b.frame.y;
     });
     StripLayout layout;
-    double start = screens.front().frame.x;
+    // The first stretch starts at 0, where the first window's own x starts.
+    double start = 0;
     for (const ScreenGeometry& screen : screens) {
         layout.stretches_.push_back({stripRect(screen, petScale), start, screen.scale});
         layout.frames_.push_back(screen.frame);
         start += screen.frame.w;
     }
     const RectF& first = screens.front().frame;
-    layout.world_ = {first.x, first.y, start - first.x, first.h};
+    layout.world_ = {0, first.y, start, first.h};
     return layout;
 }
 

@@ -21,8 +21,9 @@ RectF stripRect(const ScreenGeometry& screen, double scale);
 
 // The strip's stretches, one per screen, left to right (screens at the same x
 // lower first), laid end to end: the world walks one strip as long as the
-// screens are wide together, starting at the leftmost screen's x. The world's
-// x on a single screen is the global x itself.
+// screens are wide together, from x 0 at its left end (where the first
+// stretch's window starts its own x). On the primary screen alone the world's
+// x is the global x itself.
 class StripLayout {
 public:
     // No screen: no strip.
@@ -33,7 +34,7 @@ public:
 
     bool empty() const { return stretches_.empty(); }
     const std::vector<StripStretch>& stretches() const { return stretches_; }
-    // The frame the world moves in: the stretches' x range; the first screen's y and height.
+    // The frame the world moves in: 0 to the stretches' total width; the first screen's y and height.
     RectF worldFrame() const { return world_; }
 
     struct OnScreen {

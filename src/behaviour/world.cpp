@@ -1,5 +1,7 @@
 #include "behaviour/world.h"
 
+#include <algorithm>
+
 #include "behaviour/modes.h"
 #include "settings/settings.h"
 #include "sprites/catalogue.h"
@@ -122,6 +124,17 @@ XRange World::bounds(Pet& pet, const RectF& frame, double now) {
     if (pet.x >= lo - 1 && pet.x <= hi + 1) return {lo, hi};
     if (pet.state.is(K::Running)) pet.dir = pet.x < lo ? 1 : -1;
     return full;
+}
+
+void World::keepOnStrip() {
+    const RectF frame = deps_.desktop.screenFrame();
+    if (!(frame.w > 0)) return;
+    for (auto& pet : pets) {
+        const XRange range = edgeRange(pet->spriteWidth(), frame);
+        pet->x = std::max(range.minX, std::min(pet->x, range.maxX));
+    }
+    // The next tick draws them where they now stand.
+    if (ball) ball->x = std::max(frame.x + 4, std::min(ball->x, frame.x + frame.w - 4));
 }
 
 void World::startFetch(const std::shared_ptr<Pet>& pet, PointF at) {

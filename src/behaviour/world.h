@@ -82,6 +82,9 @@ public:
 
     // Discards every pet and builds the pack from the preferences.
     void rebuildPets();
+    // The strip changed under the pets (a screen went, the strip shrank):
+    // whoever stands beyond its ends, the ball included, comes back onto it.
+    void keepOnStrip();
 
     // The topmost pet whose sprite, with 8 points of headroom, contains p (strip coordinates).
     std::shared_ptr<Pet> petAt(PointF p) const;

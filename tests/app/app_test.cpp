@@ -60,20 +60,37 @@ TEST(OpenedUrls, OnlyOurSchemeCountsAndLogsWithoutItsQuery) {
 // The doubles the application object talks to.
 struct FakeScreens final : Screens {
     std::optional<ScreenGeometry> screen = ScreenGeometry{{0, 0, 1440, 900}, {0, 70, 1440, 830}};
+    std::vector<ScreenGeometry> others;
     std::vector<std::function<void()>> observers;
     std::optional<ScreenGeometry> primary() const override { return screen; }
+    std::vector<ScreenGeometry> all() const override {
+        std::vector<ScreenGeometry> list = others;
+        if (screen) list.push_back(*screen);
+        return list;
+    }
     void observe(std::function<void()> fn) override { observers.push_back(std::move(fn)); }
+    void change() {
+        for (auto& fn : observers) fn();
+    }
 };
 
 struct FakeStrip final : StripHost {
     FakeDesktop desktop;
     std::function<RectF()> source;
     RectF frame;
+    bool spans = false;
+    std::function<std::vector<StripStretch>()> stretchSource;
+    std::vector<StripStretch> stretches;
     bool shown = false;
     StripPointerHandler* handler = nullptr;
     PointF fromScreen(PointF p) const override { return desktop.fromScreen(p); }
     void setTakesClicks(bool on) override { desktop.setTakesClicks(on); }
-    void refreshFrame() override { frame = source(); }
+    void refreshFrame() override {
+        frame = source();
+        stretches = stretchSource ? stretchSource() : std::vector<StripStretch>{};
+    }
+    bool spansScreens() const override { return spans; }
+    void setStretchSource(std::function<std::vector<StripStretch>()> s) override { stretchSource = std::move(s); }
     RootLayer& rootLayer() override { return desktop.root; }
     void setFrameSource(std::function<RectF()> s) override { source = std::move(s); }
     void setShown(bool on) override { shown = on; }
@@ -334,6 +351,112 @@ TEST_F(AppDelegateTest, AStripThatOpensItsOwnMenuIsAskedFirst) {
     EXPECT_FALSE(strip.ownMenu->first.empty()) << "the status menu, as the status item has it";
     EXPECT_EQ(strip.ownMenu->first.size(), status.menu.size());
     EXPECT_FALSE(status.poppedAt) << "the status item's menu stays shut";
+}
+
+// A second screen right of the primary, after a gap, lower down and without a
+// panel: its stretch starts where the primary's ends, on its own floor.
+class EveryScreenTest : public AppDelegateTest {
+protected:
+    static constexpr RectF kSecond{1600, -300, 1920, 1080};
+    const std::vector<StripStretch> kStretches{{{0, 70, 1440, 90}, 0, 1}, {{1600, -300, 1920, 90}, 1440, 1}};
+
+    EveryScreenTest() {
+        screens.others = {{kSecond, kSecond, 1}};
+        strip.spans = true;
+    }
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(1.0 / 30);
+            timers.timers[0].second();
+        }
+    }
+    void choose(const char* title) {
+        const MenuEntry* e = findEntry(status.menu, title);
+        ASSERT_NE(e, nullptr) << title;
+        auto action = e->action;
+        action();
+    }
+    // Every pet within the frame's ends, 8 points in.
+    void expectAllOn(const RectF& frame) {
+        for (const auto& pet : app->world()->pets) {
+            EXPECT_GE(pet->x, frame.x + 8);
+            EXPECT_LE(pet->x, frame.x + frame.w - 8 - pet->spriteWidth());
+        }
+    }
+};
+
+TEST_F(EveryScreenTest, OnePetWalksOffOneScreenOntoTheNext) {
+    launch();
+    const RectF primary{0, 0, 1440, 900};
+    EXPECT_TRUE(strip.stretches.empty()) << "off by default: the primary screen only";
+    EXPECT_EQ(app->span().screenFrame(), primary);
+
+    choose("Every Screen");
+    EXPECT_EQ(strip.stretches, kStretches);
+    EXPECT_EQ(app->span().screenFrame(), (RectF{0, 0, 3360, 900}));
+
+    Pet& pet = *app->world()->pets.at(0);
+    pet.x = 1380;
+    pet.dir = 1;
+    for (int i = 0; i < 300 && pet.x <= 1500; ++i) tick();
+    EXPECT_GT(pet.x, 1500) << "turned at the primary screen's edge";
+
+    // The pointer over the pet on the second screen: its x there, its own floor.
+    strip.desktop.takesClicks = false;
+    const double onSecond = kSecond.x + (pet.x - 1440) + pet.spriteWidth() / 2;
+    strip.desktop.pointerAt = {onSecond, kSecond.y + 10};
+    tick();
+    EXPECT_TRUE(strip.desktop.takesClicks) << "hovered on the second screen";
+    strip.desktop.pointerAt = {onSecond, 70 + 10};  // the same x on the primary's floor is no pet
+    tick();
+    EXPECT_FALSE(strip.desktop.takesClicks);
+
+    // Off again: the pet comes back onto the primary screen at once.
+    choose("Every Screen");
+    EXPECT_TRUE(strip.stretches.empty());
+    EXPECT_EQ(app->span().screenFrame(), primary);
+    expectAllOn(primary);
+}
+
+TEST_F(EveryScreenTest, PetsOnAScreenThatGoesComeBackAndTheStripFollowsTheScreens) {
+    store.setBoolean(keys::allScreens, true);
+    store.setDictionary(keys::petCounts, {{"cat", 2}, {"fox", 2}});
+    launch();
+    EXPECT_EQ(strip.stretches, kStretches);
+    auto& pets = app->world()->pets;
+    ASSERT_EQ(pets.size(), 4u);
+    const double at[] = {100, 2000, 3300, 5000};  // the last already beyond the strip's end
+    for (std::size_t i = 0; i < pets.size(); ++i) pets[i]->x = at[i];
+    app->world()->startFetch(pets[0], {100, 10});
+    ASSERT_TRUE(app->world()->ball);
+    app->world()->ball->x = 3000;
+
+    screens.others.clear();
+    screens.change();
+    EXPECT_TRUE(strip.stretches.empty()) << "one screen left: the plain strip";
+    EXPECT_TRUE(sameRect(strip.frame, {0, 70, 1440, 90}));
+    expectAllOn({0, 0, 1440, 900});
+    EXPECT_EQ(pets[0]->x, 100) << "a pet on a screen that stays keeps its place";
+    EXPECT_LE(app->world()->ball->x, 1436);
+    tick(10);
+    expectAllOn({0, 0, 1440, 900});
+
+    // Back, and a third screen left of the primary: the strip starts there.
+    screens.others = {{kSecond, kSecond, 1}, {{-1280, 0, 1280, 1024}, {-1280, 0, 1280, 1024}, 2}};
+    screens.change();
+    ASSERT_EQ(strip.stretches.size(), 3u);
+    EXPECT_EQ(strip.stretches[0], (StripStretch{{-1280, 0, 1280, 90}, 0, 2}));
+    EXPECT_EQ(strip.stretches[2], (StripStretch{{1600, -300, 1920, 90}, 2720, 1}));
+    EXPECT_EQ(app->span().screenFrame(), (RectF{0, 0, 4640, 1024}));
+}
+
+TEST_F(EveryScreenTest, AHostThatShowsOneScreenKeepsThePlainStrip) {
+    strip.spans = false;
+    store.setBoolean(keys::allScreens, true);
+    launch();
+    EXPECT_TRUE(strip.stretches.empty());
+    EXPECT_EQ(app->span().screenFrame(), (RectF{0, 0, 1440, 900}));
+    EXPECT_TRUE(sameRect(strip.frame, {0, 70, 1440, 90}));
 }
 
 }  // namespace
