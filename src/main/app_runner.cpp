@@ -46,7 +46,7 @@
 #include "windows/qt_account_dialogs.h"
 #include "x11/display_check.h"
 #include "x11/qt_screens.h"
-#include "x11/strip_window.h"
+#include "x11/strip_windows.h"
 
 namespace pawlane {
 
@@ -173,7 +173,7 @@ StripSetUp setUpStrip(StripPlan& plan) {
     if (plan.layerStrip())
         set = setUpLayerStrip(*plan.compositor);
     else
-        set.host = std::make_unique<x11::QtStripWindow>();
+        set.host = std::make_unique<x11::QtStripWindows>();
     stderrTrace().trace(plan.why);
     return set;
 }

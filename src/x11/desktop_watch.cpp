@@ -49,6 +49,7 @@ struct DesktopWatch::State {
     // The monitors as last read, until the server tells of a change.
     bool monitorsKnown = false;
     std::optional<QRect> primaryMonitor;
+    std::vector<QRect> monitors;
     int randrEvents = -1;
     bool drainQueued = false;
 
@@ -178,18 +179,26 @@ std::optional<QRect> DesktopWatch::primaryMonitor() {
     const auto later = qScopeGuard([this] { drainSoon(); });
     s_->monitorsKnown = true;
     s_->primaryMonitor.reset();
+    s_->monitors.clear();
     if (s_->randrEvents < 0) return std::nullopt;
     auto version = owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     if (!version || (version->major_version == 1 && version->minor_version < 5)) return std::nullopt;
     auto reply = owned(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, s_->root, 1), nullptr));
     if (!reply) return std::nullopt;
     // No monitor marked primary: the first one is, as Qt takes it.
+    bool marked = false;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
         const QRect r(it.data->x, it.data->y, it.data->width, it.data->height);
-        if (!s_->primaryMonitor || it.data->primary) s_->primaryMonitor = r;
-        if (it.data->primary) break;
+        s_->monitors.push_back(r);
+        if (!marked && (!s_->primaryMonitor || it.data->primary)) s_->primaryMonitor = r;
+        marked = marked || it.data->primary;
     }
     return s_->primaryMonitor;
+}
+
+std::vector<QRect> DesktopWatch::monitors() {
+    primaryMonitor();
+    return s_->monitors;
 }
 
 std::optional<int> DesktopWatch::bottomPanelTop(const QRect& native) {

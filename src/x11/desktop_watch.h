@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pawlane::x11 {
 
@@ -33,6 +34,8 @@ public:
     // coordinates). Qt 6.4 keeps a screen's old rectangle when a monitor of the
     // same name comes back elsewhere; this is read again after every change.
     std::optional<QRect> primaryMonitor();
+    // Every monitor the same way, in the server's order; read with the primary.
+    std::vector<QRect> monitors();
     // Qt heard of a change first: the next answer is read afresh.
     void forgetMonitors();
 

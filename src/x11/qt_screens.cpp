@@ -43,6 +43,13 @@ bool same(const std::optional<ScreenGeometry>& a, const std::optional<ScreenGeom
     return same(a->frame, b->frame) && same(a->visibleFrame, b->visibleFrame);
 }
 
+bool sameAll(const std::vector<ScreenGeometry>& a, const std::vector<ScreenGeometry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i], b[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 RectF globalFromQt(const QRect& r) {
@@ -75,7 +82,8 @@ QtScreens::QtScreens() {
 }
 
 void QtScreens::panelsMayHaveMoved() {
-    if (!same(primary(), lastPrimary_)) changed();
+    // A monitor added beside the others may reach Qt late or not at all.
+    if (!same(primary(), lastPrimary_) || !sameAll(all(), lastAll_)) changed();
 }
 
 void QtScreens::watch(QScreen* screen) {
@@ -91,24 +99,53 @@ void QtScreens::changed() {
     QTimer::singleShot(0, this, [this] {
         pending_ = false;
         lastPrimary_ = primary();
+        lastAll_ = all();
         for (const auto& fn : observers_) fn();
     });
 }
+
+namespace {
+
+// A monitor at `g` (Qt's coordinates) whose device pixels are `dpr` a point.
+ScreenGeometry x11Screen(const QRect& g, qreal dpr) {
+    // Qt's available geometry is unreliable here: it ignores struts where the
+    // manager publishes no work area (i3), and on several monitors it may
+    // keep the whole screen. Only the bottom edge matters to the strip.
+    const QRect native(g.x(), g.y(), int(std::lround(g.width() * dpr)), int(std::lround(g.height() * dpr)));
+    QRect visible = g;
+    if (const auto top = x11::DesktopWatch::shared().bottomPanelTop(native))
+        visible.setBottom(int(std::floor(g.y() + (*top - g.y()) / dpr)) - 1);
+    return ScreenGeometry{globalFromQt(g), globalFromQt(visible), dpr};
+}
+
+}  // namespace
 
 std::optional<ScreenGeometry> QtScreens::primary() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
     const QRect g = primaryRect();
-    if (!x11::available()) return ScreenGeometry{globalFromQt(g), globalFromQt(screen->availableGeometry())};
-    // Qt's available geometry is unreliable here: it ignores struts where the
-    // manager publishes no work area (i3), and on several monitors it may
-    // keep the whole screen. Only the bottom edge matters to the strip.
     const qreal dpr = screen->devicePixelRatio();
-    const QRect native(g.x(), g.y(), int(std::lround(g.width() * dpr)), int(std::lround(g.height() * dpr)));
-    QRect visible = g;
-    if (const auto top = x11::DesktopWatch::shared().bottomPanelTop(native))
-        visible.setBottom(int(std::floor(g.y() + (*top - g.y()) / dpr)) - 1);
-    return ScreenGeometry{globalFromQt(g), globalFromQt(visible)};
+    if (!x11::available()) return ScreenGeometry{globalFromQt(g), globalFromQt(screen->availableGeometry()), dpr};
+    return x11Screen(g, dpr);
+}
+
+std::vector<ScreenGeometry> QtScreens::all() const {
+    std::vector<ScreenGeometry> out;
+    const QScreen* primaryScreen = QGuiApplication::primaryScreen();
+    if (!primaryScreen) return out;
+    if (x11::available()) {
+        // Qt keeps each screen's top-left corner where it is in device pixels.
+        const qreal dpr = primaryScreen->devicePixelRatio();
+        for (const QRect& native : x11::DesktopWatch::shared().monitors()) {
+            const QSize size(int(std::lround(native.width() / dpr)), int(std::lround(native.height() / dpr)));
+            out.push_back(x11Screen(QRect(native.topLeft(), size), dpr));
+        }
+        if (!out.empty()) return out;
+    }
+    for (const QScreen* screen : QGuiApplication::screens())
+        out.push_back({globalFromQt(screen->geometry()), globalFromQt(screen->availableGeometry()),
+                       screen->devicePixelRatio()});
+    return out;
 }
 
 void QtScreens::observe(std::function<void()> fn) { observers_.push_back(std::move(fn)); }

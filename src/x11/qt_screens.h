@@ -28,6 +28,8 @@ public:
     QtScreens();
 
     std::optional<ScreenGeometry> primary() const override;
+    // The X server's monitors where it tells of them, else Qt's screens.
+    std::vector<ScreenGeometry> all() const override;
     void observe(std::function<void()> fn) override;
 
     // The primary screen's frame.
@@ -47,6 +49,7 @@ private:
     std::vector<std::function<void()>> observers_;
     bool pending_ = false;
     std::optional<ScreenGeometry> lastPrimary_;
+    std::vector<ScreenGeometry> lastAll_;
     mutable x11::PointerPoller pointerPoller_;
 };
 

@@ -34,7 +34,8 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display and writes its number to fd 3 once it is ready.
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+# PAWLANE_XVFB_SIZE: a wider screen, for monitors laid side by side on it.
+Xvfb -displayfd 3 -screen 0 "${PAWLANE_XVFB_SIZE:-1440x900}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }

@@ -1,0 +1,112 @@
+#include "x11/strip_windows.h"
+
+#include "canvas/layer_mirror.h"
+
+namespace pawlane::x11 {
+
+namespace {
+
+// A window's own strip coordinates, moved to where its stretch starts.
+class ShiftedPointer final : public StripPointerHandler {
+public:
+    StripPointerHandler* to = nullptr;
+    double dx = 0;
+
+    void mouseDown(PointF p, int clickCount) override {
+        if (to) to->mouseDown({p.x + dx, p.y}, clickCount);
+    }
+    void mouseDragged(PointF p) override {
+        if (to) to->mouseDragged({p.x + dx, p.y});
+    }
+    void mouseUp(PointF p, int clickCount) override {
+        if (to) to->mouseUp({p.x + dx, p.y}, clickCount);
+    }
+    // Global: nothing to move.
+    void contextMenu(PointF p) override {
+        if (to) to->contextMenu(p);
+    }
+};
+
+}  // namespace
+
+struct QtStripWindows::Extra {
+    QtStripWindow window;
+    // Declared after the window: its copies leave the window's tree first.
+    LayerMirror mirror{window.rootLayer()};
+    ShiftedPointer pointer;
+    StripStretch stretch;
+};
+
+QtStripWindows::QtStripWindows() = default;
+
+QtStripWindows::~QtStripWindows() {
+    for (auto& extra : extras_) extra->window.setPointerHandler(nullptr);
+}
+
+void QtStripWindows::refreshFrame() {
+    std::vector<StripStretch> stretches = stretchSource_ ? stretchSource_() : std::vector<StripStretch>{};
+    if (stretches.size() < 2) {
+        extras_.clear();
+        main_.setFrameSource(frameSource_);
+        main_.refreshFrame();
+        return;
+    }
+    const RectF first = stretches[0].rect;
+    main_.setFrameSource([first] { return first; });
+    main_.refreshFrame();
+    extras_.resize(stretches.size() - 1);
+    for (std::size_t i = 1; i < stretches.size(); ++i) {
+        auto& extra = extras_[i - 1];
+        const bool fresh = !extra;
+        if (fresh) extra = std::make_unique<Extra>();
+        extra->stretch = stretches[i];
+        extra->pointer.to = handler_;
+        extra->pointer.dx = stretches[i].start;
+        const RectF rect = stretches[i].rect;
+        extra->window.setFrameSource([rect] { return rect; });
+        extra->window.setPointerHandler(&extra->pointer);
+        extra->mirror.sync(main_.rootLayer(), -extra->stretch.start, rect.w);
+        extra->window.refreshFrame();
+        if (fresh) {
+            extra->window.setTakesClicks(takesClicks_);
+            extra->window.setShown(main_.isShown());
+        }
+    }
+}
+
+void QtStripWindows::commit() {
+    for (auto& extra : extras_) {
+        extra->mirror.sync(main_.rootLayer(), -extra->stretch.start, extra->stretch.rect.w);
+        extra->window.commit();
+    }
+    main_.commit();
+}
+
+void QtStripWindows::setTakesClicks(bool on) {
+    takesClicks_ = on;
+    main_.setTakesClicks(on);
+    for (auto& extra : extras_) extra->window.setTakesClicks(on);
+}
+
+void QtStripWindows::setHitAreas(const std::vector<RectF>& areas, PointF pointer) {
+    main_.setHitAreas(areas, pointer);
+    for (auto& extra : extras_) {
+        const double dx = extra->stretch.start;
+        shifted_.clear();
+        for (const RectF& r : areas) shifted_.push_back({r.x - dx, r.y, r.w, r.h});
+        extra->window.setHitAreas(shifted_, {pointer.x - dx, pointer.y});
+    }
+}
+
+void QtStripWindows::setShown(bool shown) {
+    main_.setShown(shown);
+    for (auto& extra : extras_) extra->window.setShown(shown);
+}
+
+void QtStripWindows::setPointerHandler(StripPointerHandler* handler) {
+    handler_ = handler;
+    main_.setPointerHandler(handler);
+    for (auto& extra : extras_) extra->pointer.to = handler;
+}
+
+}  // namespace pawlane::x11

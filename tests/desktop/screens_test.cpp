@@ -1,0 +1,148 @@
+// "Every Screen" on RandR monitors made with xrandr --setmonitor on one wide
+// Xvfb screen: a strip window on each monitor's bottom edge, pets walking
+// across all of them, empty strip passing clicks on every monitor, and
+// monitors taken away and given back under the running app.
+#include <algorithm>
+#include <set>
+
+#include "desktop_fixture.h"
+
+namespace desktop {
+namespace {
+
+constexpr int kHeight = 90;  // the medium size
+
+struct Monitors {
+    const char* name;
+    const char* xrandr;
+    std::vector<Rect> strips;  // left to right
+};
+
+const char* const kClear =
+    "for m in $(xrandr --listmonitors | awk 'NR>1 {print $2}' | tr -d '*+'); do xrandr --delmonitor $m; done;";
+
+const Monitors kLayouts[] = {
+    {"two side by side, different heights",
+     "--setmonitor '*A' 1440/381x900/238+0+0 screen --setmonitor B 1920/508x1080/286+1440+0 none",
+     {{0, 900 - kHeight, 1440, kHeight}, {1440, 1080 - kHeight, 1920, kHeight}}},
+    {"three, the primary in the middle",
+     "--setmonitor A 1280/338x1024/270+0+0 screen --setmonitor '*B' 1440/381x900/238+1280+0 none "
+     "--setmonitor C 1440/381x1080/286+2720+0 none",
+     {{0, 1024 - kHeight, 1280, kHeight}, {1280, 900 - kHeight, 1440, kHeight}, {2720, 1080 - kHeight, 1440, kHeight}}},
+};
+
+std::string str(const std::vector<Rect>& rects) {
+    std::string out;
+    for (const Rect& r : rects)
+        out += std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h) + "; ";
+    return out;
+}
+
+class ScreensTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (x_->screen().w < 4160) GTEST_SKIP() << "needs a screen three monitors wide (4160x1080)";
+    }
+    void TearDown() override {
+        sh(kClear);
+        DesktopTest::TearDown();
+    }
+    // The app's windows seen over the time, left to right, until every one of
+    // `expected` showed. Without a compositor a window with no pet on it is
+    // not mapped at all (it would be a black box), so each is seen once a pet
+    // walks onto its monitor.
+    std::vector<Rect> waitForStrips(Child& app, const std::vector<Rect>& expected, int timeoutMs = 20000) {
+        std::vector<Rect> seen;
+        for (int waited = 0; waited <= timeoutMs; waited += 100) {
+            for (const Rect& r : x_->windowsOf(app.pid()))
+                if (std::find(seen.begin(), seen.end(), r) == seen.end()) seen.push_back(r);
+            std::sort(seen.begin(), seen.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+            if (seen == expected) break;
+            sleepMs(100);
+        }
+        return seen;
+    }
+    // Which strips showed a pet at some look within the time.
+    std::set<std::size_t> stripsWithPets(const std::vector<Rect>& strips, int timeoutMs) {
+        std::set<std::size_t> seen;
+        for (int waited = 0; waited <= timeoutMs && seen.size() < strips.size(); waited += 150) {
+            for (std::size_t i = 0; i < strips.size(); ++i)
+                if (drawnBox(x_->grab(strips[i]))) seen.insert(i);
+            sleepMs(150);
+        }
+        return seen;
+    }
+};
+
+TEST_F(ScreensTest, OneStripRunsAcrossEveryMonitor) {
+    auto backdrop = startBackdrop();
+    writePreferences(R"("petCounts": {"shiba": 3, "cat": 3}, "speedIdx": 2, "allScreens": true)");
+    for (const Monitors& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        sh(std::string(kClear) + "xrandr " + layout.xrandr);
+        sleepMs(300);
+        auto app = startApp({}, std::string("app-") + std::to_string(layout.strips.size()));
+        const auto strips = waitForStrips(*app, layout.strips);
+        ASSERT_EQ(str(strips), str(layout.strips)) << app->err();
+        // Pets walk along the whole strip: every monitor's stretch shows one in time.
+        EXPECT_EQ(stripsWithPets(strips, 20000).size(), strips.size()) << "a monitor never showed a pet";
+
+        // The empty strip passes clicks to the window below on every monitor.
+        for (const Rect& strip : strips) {
+            bool passed = false;
+            for (int attempt = 0; attempt < 3 && !passed; ++attempt) {
+                const Shot shot = x_->grab(strip);
+                const auto pet = drawnBox(shot);
+                const int x = !pet ? strip.x + strip.w / 2 : pet->x < strip.x + strip.w / 2 ? strip.x + strip.w - 60 : strip.x + 60;
+                const std::string at = std::to_string(x) + " " + std::to_string(strip.y + 30);
+                sh(mouseTo(at) + " sleep 0.15 click 1");
+                passed = backdrop->waitForOutput("press " + at, 1500);
+            }
+            EXPECT_TRUE(passed) << "the empty strip at x " << strip.x << " kept the click";
+        }
+        EXPECT_TRUE(app->running()) << app->err();
+    }
+}
+
+TEST_F(ScreensTest, MonitorsGoneAndBackUnderTheRunningApp) {
+    auto backdrop = startBackdrop();
+    writePreferences(R"("petCounts": {"shiba": 2, "fox": 2}, "speedIdx": 2, "allScreens": true)");
+    const Monitors& three = kLayouts[1];
+    sh(std::string(kClear) + "xrandr " + three.xrandr);
+    sleepMs(300);
+    auto app = startApp();
+    ASSERT_EQ(str(waitForStrips(*app, three.strips)), str(three.strips)) << app->err();
+    sleepMs(3000);  // pets spread over the three
+
+    // The right-hand monitor goes: its window with it, its pets onto the others.
+    sh("xrandr --delmonitor C");
+    sleepMs(1000);
+    const std::vector<Rect> two(three.strips.begin(), three.strips.begin() + 2);
+    EXPECT_EQ(str(waitForStrips(*app, two, 8000)), str(two));
+    EXPECT_EQ(stripsWithPets(two, 8000).size(), 2u);
+    // Back again: a window on it at once, and pets reach it.
+    // Xvfb now and then refuses a --setmonitor right after a --delmonitor of that name.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (sh("xrandr --setmonitor C 1440/381x1080/286+2720+0 none") == 0) break;
+        sleepMs(300);
+    }
+    const auto strips = waitForStrips(*app, three.strips);
+    EXPECT_EQ(str(strips), str(three.strips));
+    EXPECT_EQ(stripsWithPets(strips, 20000).size(), 3u);
+    // Clicks still pass on the monitor that came back.
+    const Rect& back = strips.back();
+    bool passed = false;
+    for (int attempt = 0; attempt < 3 && !passed; ++attempt) {
+        const auto pet = drawnBox(x_->grab(back));
+        const int x = !pet ? back.x + back.w / 2 : pet->x < back.x + back.w / 2 ? back.x + back.w - 60 : back.x + 60;
+        const std::string at = std::to_string(x) + " " + std::to_string(back.y + 30);
+        sh(mouseTo(at) + " sleep 0.15 click 1");
+        passed = backdrop->waitForOutput("press " + at, 1500);
+    }
+    EXPECT_TRUE(passed) << "the strip on the monitor that came back kept the click";
+    EXPECT_TRUE(app->running()) << app->err();
+}
+
+}  // namespace
+}  // namespace desktop
