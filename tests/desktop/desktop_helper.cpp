@@ -2,8 +2,10 @@
 //   desktop_helper dock <height>          a bottom panel reserving <height> pixels
 //   desktop_helper backdrop <r> <g> <b>   a full-screen window of one colour that
 //                                         prints "press <x> <y>" for each click
-//   desktop_helper fullscreen <r> <g> <b> the same in the full-screen state, above
-//                                         everything (a video, a game)
+//   desktop_helper fullscreen <r> <g> <b> [<x> <y> <w> <h>]
+//                                         the same in the full-screen state, above
+//                                         everything (a video, a game); first put
+//                                         at x, y, w, h: full screen on that monitor
 // stdin lines: "height <n>" resizes the dock; "quit" (or end of input) leaves.
 #include <poll.h>
 #include <unistd.h>
@@ -57,7 +59,10 @@ int main(int argc, char** argv) {
     conn = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(conn)) return 3;
     screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
-    const int W = screen->width_in_pixels, H = screen->height_in_pixels;
+    int X = 0, Y = 0, W = screen->width_in_pixels, H = screen->height_in_pixels;
+    if (mode == "fullscreen" && argc >= 9) {
+        X = std::atoi(argv[5]), Y = std::atoi(argv[6]), W = std::atoi(argv[7]), H = std::atoi(argv[8]);
+    }
 
     std::uint32_t pixel = 0x303030;
     if ((mode == "backdrop" || mode == "fullscreen") && argc >= 5)
@@ -65,7 +70,8 @@ int main(int argc, char** argv) {
                 std::uint32_t(std::atoi(argv[4]));
     const xcb_window_t w = xcb_generate_id(conn);
     const std::uint32_t values[] = {pixel, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(conn, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, W, H, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, w, screen->root, std::int16_t(X), std::int16_t(Y), std::uint16_t(W),
+                      std::uint16_t(H), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (mode == "dock") {
         setAtomProperty(w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
