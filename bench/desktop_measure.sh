@@ -3,7 +3,9 @@
 # openbox, against oneko at 30 Hz (one cat) in the same round. For each set-up
 # (no compositing manager / xcompmgr; pointer still / sweeping) it runs oneko,
 # the app with 1 pet, with 1 pet resting, with 10 pets, and with 10 pets in
-# Sleepy mode, and prints:
+# Sleepy mode, and 10 pets with "Every Screen" on the same 1440 points split
+# into three RandR monitors of 480 (the same strip, the same pixels changing,
+# three windows), and prints:
 #   total     % of one core: process + X server + compositor (with the pointer
 #             sweeping, less what the sweep alone costs the X server and compositor)
 #   wake/s    the process's wake-ups a second (voluntary context switches), all its threads
@@ -148,7 +150,7 @@ baseline() {
 }
 
 ten='"petCounts": {"shiba": 2, "corgi": 1, "golden": 1, "husky": 1, "dalmatian": 1, "cat": 1, "fox": 1, "rabbit": 1, "penguin": 1}'
-runNames=(oneko one rest ten sleepy)
+runNames=(oneko one rest ten ten3 sleepy)
 label() {
     case $1 in
     oneko) echo "oneko, 1 cat" ;;
@@ -159,6 +161,7 @@ label() {
     one) echo "pawlane, 1 pet" ;;
     rest) echo "pawlane, 1 pet resting" ;;
     ten) echo "pawlane, 10 pets" ;;
+    ten3) echo "pawlane, 10 pets, 3 screens" ;;
     sleepy) echo "pawlane, 10 Sleepy" ;;
     esac
 }
@@ -170,9 +173,16 @@ measureApp() {
     one) prefs '"petCounts": {"shiba": 1}' ;;
     rest) prefs '"petCounts": {"shiba": 1}, "modeIdx": 2, "restIdx": 0' ;;
     ten) prefs "$ten" ;;
+    ten3)
+        prefs "$ten, \"allScreens\": true"
+        xrandr --setmonitor '*A' 480/127x900/238+0+0 screen --setmonitor B 480/127x900/238+480+0 none \
+            --setmonitor C 480/127x900/238+960+0 none
+        ;;
     sleepy) prefs "$ten, \"modeIdx\": 2" ;;
     esac
     measure "$key" "$@" "$binary"
+    [ "$run" = ten3 ] && xrandr --delmonitor A --delmonitor B --delmonitor C
+    return 0
 }
 
 # report <set-up key> <label> <background %> <X server's name> <compositor's name> <runs...>
@@ -421,8 +431,34 @@ swayGoal() {
         END { printf "native strip < XWayland strip (sway, 1 and 10 pets): %s%s\n", bad ? "MISSED" : "holds", bad }' \
         "$work/sway.${1:-}ratios"
 }
+# Ten pets on three screens against ten on one, per set-up: the median of the
+# per-round ratios of their totals (above the background).
+screensGoal() {
+    local prefix=$1 key r
+    for key in "${setups[@]}"; do
+        for ((r = 1; r <= rounds; r++)); do
+            [ -s "$work/$key.${prefix}ten3.r$r" ] || continue
+            echo "$key $(cat "$work/$key.base") $(cut -d' ' -f1 "$work/$key.${prefix}ten.r$r") $(cut -d' ' -f1 "$work/$key.${prefix}ten3.r$r")"
+        done
+    done | awk '
+        function median(a, n,   i, j, t) {
+            for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+            return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+        }
+        { one = $3 - $2; three = $4 - $2; if (one <= 0) one = 0.001; if (three < 0) three = 0
+          n[$1]++; r[$1, n[$1]] = three / one; keys[$1] = 1 }
+        END {
+            ok = 1
+            for (key in keys) {
+                for (k = 1; k <= n[key]; k++) a[k] = r[key, k]
+                m = median(a, n[key]); line = line sprintf(" %s %.2fx", key, m)
+                if (m > 1.15) ok = 0
+            }
+            if (line) printf "10 pets on 3 screens within 15 %% of 10 on 1: %s%s\n", ok ? "holds" : "MISSED", line
+        }'
+}
 echo "Goals ($app):"
-[ ${#setups[@]} -gt 0 ] && goals ""
+[ ${#setups[@]} -gt 0 ] && goals "" && screensGoal ""
 swayGoal
 if [ -n "$before" ]; then
     echo "Goals (before: $before/pawlane):"
