@@ -63,6 +63,27 @@ protected:
         }
         return seen;
     }
+    // The app on `layout` with `prefs`, once its windows stand on every monitor.
+    std::unique_ptr<Child> startOn(const Monitors& layout, const std::string& prefs, const std::string& name = "app") {
+        writePreferences(prefs);
+        sh(std::string(kClear) + "xrandr " + layout.xrandr);
+        sleepMs(300);
+        auto app = startApp({}, name);
+        const auto strips = waitForStrips(*app, layout.strips);
+        EXPECT_EQ(str(strips), str(layout.strips)) << app->err();
+        return app;
+    }
+    // A click on the strip away from any pet reaches the window below.
+    bool emptyStripPasses(Child& backdrop, const Rect& strip) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto pet = drawnBox(x_->grab(strip));
+            const int x = !pet ? strip.x + strip.w / 2 : pet->x < strip.x + strip.w / 2 ? strip.x + strip.w - 60 : strip.x + 60;
+            const std::string at = std::to_string(x) + " " + std::to_string(strip.y + 30);
+            sh(mouseTo(at) + " sleep 0.15 click 1");
+            if (backdrop.waitForOutput("press " + at, 1500)) return true;
+        }
+        return false;
+    }
     // Which strips showed a pet at some look within the time.
     std::set<std::size_t> stripsWithPets(const std::vector<Rect>& strips, int timeoutMs) {
         std::set<std::size_t> seen;
@@ -77,31 +98,19 @@ protected:
 
 TEST_F(ScreensTest, OneStripRunsAcrossEveryMonitor) {
     auto backdrop = startBackdrop();
-    // Slow pets, to be clicked where they are seen; ten, spread over the whole strip.
-    writePreferences(R"("petCounts": {"shiba": 4, "cat": 3, "fox": 3}, "speedIdx": 0, "allScreens": true)");
     for (const Monitors& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
-        sh(std::string(kClear) + "xrandr " + layout.xrandr);
-        sleepMs(300);
-        auto app = startApp({}, std::string("app-") + std::to_string(layout.strips.size()));
-        const auto strips = waitForStrips(*app, layout.strips);
-        ASSERT_EQ(str(strips), str(layout.strips)) << app->err();
+        // Slow pets, to be clicked where they are seen; ten, spread over the whole strip.
+        auto app = startOn(layout, R"("petCounts": {"shiba": 4, "cat": 3, "fox": 3}, "speedIdx": 0, "allScreens": true)",
+                           std::string("app-") + std::to_string(layout.strips.size()));
+        if (HasFailure()) return;
+        const std::vector<Rect>& strips = layout.strips;
         // Pets walk along the whole strip: every monitor's stretch shows one in time.
         EXPECT_EQ(stripsWithPets(strips, 20000).size(), strips.size()) << "a monitor never showed a pet";
 
         // The empty strip passes clicks to the window below on every monitor.
-        for (const Rect& strip : strips) {
-            bool passed = false;
-            for (int attempt = 0; attempt < 3 && !passed; ++attempt) {
-                const Shot shot = x_->grab(strip);
-                const auto pet = drawnBox(shot);
-                const int x = !pet ? strip.x + strip.w / 2 : pet->x < strip.x + strip.w / 2 ? strip.x + strip.w - 60 : strip.x + 60;
-                const std::string at = std::to_string(x) + " " + std::to_string(strip.y + 30);
-                sh(mouseTo(at) + " sleep 0.15 click 1");
-                passed = backdrop->waitForOutput("press " + at, 1500);
-            }
-            EXPECT_TRUE(passed) << "the empty strip at x " << strip.x << " kept the click";
-        }
+        for (const Rect& strip : strips)
+            EXPECT_TRUE(emptyStripPasses(*backdrop, strip)) << "the empty strip at x " << strip.x << " kept the click";
         // A pet on the second monitor takes its click there. Checked on two
         // monitors only: on three, what the windows show does not yet always
         // match where the pets stand.
@@ -124,12 +133,9 @@ TEST_F(ScreensTest, OneStripRunsAcrossEveryMonitor) {
 
 TEST_F(ScreensTest, AFullScreenWindowHidesItsOwnMonitorsStretchOnly) {
     auto backdrop = startBackdrop();
-    writePreferences(R"("petCounts": {"shiba": 4, "cat": 4}, "speedIdx": 2, "allScreens": true)");
     const Monitors& two = kLayouts[0];
-    sh(std::string(kClear) + "xrandr " + two.xrandr);
-    sleepMs(300);
-    auto app = startApp();
-    ASSERT_EQ(str(waitForStrips(*app, two.strips)), str(two.strips)) << app->err();
+    auto app = startOn(two, R"("petCounts": {"shiba": 4, "cat": 4}, "speedIdx": 2, "allScreens": true)");
+    if (HasFailure()) return;
     {
         // Put on the right-hand monitor; the manager may take it to another.
         Child video({HELPER_BINARY, "fullscreen", "30", "60", "200", "1440", "0", "1920", "1080"}, {},
@@ -156,12 +162,9 @@ TEST_F(ScreensTest, AFullScreenWindowHidesItsOwnMonitorsStretchOnly) {
 
 TEST_F(ScreensTest, MonitorsGoneAndBackUnderTheRunningApp) {
     auto backdrop = startBackdrop();
-    writePreferences(R"("petCounts": {"shiba": 3, "fox": 3}, "speedIdx": 2, "allScreens": true)");
     const Monitors& three = kLayouts[1];
-    sh(std::string(kClear) + "xrandr " + three.xrandr);
-    sleepMs(300);
-    auto app = startApp();
-    ASSERT_EQ(str(waitForStrips(*app, three.strips)), str(three.strips)) << app->err();
+    auto app = startOn(three, R"("petCounts": {"shiba": 3, "fox": 3}, "speedIdx": 2, "allScreens": true)");
+    if (HasFailure()) return;
     sleepMs(3000);  // pets spread over the three
 
     // The right-hand monitor goes: its window with it, its pets onto the others.
@@ -186,16 +189,7 @@ TEST_F(ScreensTest, MonitorsGoneAndBackUnderTheRunningApp) {
     for (const Rect& r : strips)
         EXPECT_NE(std::find(three.strips.begin(), three.strips.end(), r), three.strips.end()) << str({r});
     EXPECT_EQ(stripsWithPets({back}, 20000).size(), 1u) << "no pet reached the monitor that came back";
-    // Clicks still pass on the monitor that came back.
-    bool passed = false;
-    for (int attempt = 0; attempt < 3 && !passed; ++attempt) {
-        const auto pet = drawnBox(x_->grab(back));
-        const int x = !pet ? back.x + back.w / 2 : pet->x < back.x + back.w / 2 ? back.x + back.w - 60 : back.x + 60;
-        const std::string at = std::to_string(x) + " " + std::to_string(back.y + 30);
-        sh(mouseTo(at) + " sleep 0.15 click 1");
-        passed = backdrop->waitForOutput("press " + at, 1500);
-    }
-    EXPECT_TRUE(passed) << "the strip on the monitor that came back kept the click";
+    EXPECT_TRUE(emptyStripPasses(*backdrop, back)) << "the strip on the monitor that came back kept the click";
     EXPECT_TRUE(app->running()) << app->err();
 }
 
