@@ -73,6 +73,40 @@ protected:
         EXPECT_EQ(str(strips), str(layout.strips)) << app->err();
         return app;
     }
+    // The leftmost drawn thing of a strip that may show several pets: the first
+    // run of columns with pixels that are not the backdrop (gaps of a few
+    // columns inside a sprite bridged), and the rows it spans.
+    std::optional<Rect> firstPet(const Shot& shot) {
+        const Rect& a = shot.area;
+        int x0 = -1, x1 = -1, y0 = INT32_MAX, y1 = -1;
+        for (int x = a.x; x < a.x + a.w; ++x) {
+            bool drawn = false;
+            for (int y = a.y; y < a.y + a.h; ++y)
+                if (!(shot.at(x, y) == BACKDROP)) {
+                    drawn = true;
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            if (drawn) {
+                if (x0 < 0) x0 = x;
+                x1 = x;
+            } else if (x0 >= 0 && x - x1 > 4) {
+                break;
+            }
+        }
+        if (x0 < 0) return std::nullopt;
+        return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    // Clicks the leftmost pet on `strip`, found again after the pointer got there.
+    bool clickFirstPet(const Rect& strip) {
+        auto centre = [](const Rect& r) { return std::to_string(r.x + r.w / 2) + " " + std::to_string(r.y + r.h / 2); };
+        auto pet = firstPet(x_->grab(strip));
+        if (!pet) return false;
+        sh(mouseTo(centre(*pet)) + " sleep 0.15");
+        pet = firstPet(x_->grab(strip));
+        if (!pet) return false;
+        sh(mouseTo(centre(*pet)) + " sleep 0.1 click 1");
+        return true;
+    }
     // A click on the strip away from any pet reaches the window below.
     bool emptyStripPasses(Child& backdrop, const Rect& strip) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -111,17 +145,15 @@ TEST_F(ScreensTest, OneStripRunsAcrossEveryMonitor) {
         // The empty strip passes clicks to the window below on every monitor.
         for (const Rect& strip : strips)
             EXPECT_TRUE(emptyStripPasses(*backdrop, strip)) << "the empty strip at x " << strip.x << " kept the click";
-        // A pet on the second monitor takes its click there. Checked on two
-        // monitors only: on three, what the windows show does not yet always
-        // match where the pets stand.
-        if (strips.size() == 2) {
-            const Rect& last = strips[1];
+        // A pet on the last monitor takes its click there.
+        {
+            const Rect& last = strips.back();
             bool taken = false;
             for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
                 for (int waited = 0; waited < 10000 && !drawnBox(x_->grab(last)); waited += 100) sleepMs(100);
                 sleepMs(500);  // a window just mapped is placed, and its click catcher with it
                 const std::string before = backdrop->out();
-                if (!clickPet(last, 1)) continue;
+                if (!clickFirstPet(last)) continue;
                 sleepMs(400);
                 taken = backdrop->out() == before;
             }
