@@ -250,6 +250,11 @@ int run(int argc, char** argv) {
   // error codes only from answers that carry it.
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/auth/v1/", 0) == 0) res.set_header("X-Supabase-Api-Version", "2024-01-01");
+    // After a DELETE that declares no body, newer HTTP layers leave the next
+    // request on that kept-alive connection unanswered until it times out: the
+    // connection closes after the answer instead.
+    if (req.method == "DELETE" && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding"))
+      res.set_header("Connection", "close");
   });
   // Paths only: queries and bodies may carry codes and tokens.
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -239,6 +239,33 @@ TEST_F(ServerGateway, TheAppsQueriesAndProceduresWorkAsTheCaller) {
   EXPECT_EQ(gone.json()["code"], "PGRST116");
 }
 
+// The app's client keeps its connection and sends a DELETE without a body (nor a
+// Content-Length): the request after it on that connection must still be answered
+// promptly, not after the server's keep-alive timeout of 5 s.
+TEST_F(ServerGateway, ARequestAfterABodilessDeleteOnOneConnectionIsAnsweredPromptly) {
+  Json me = http.signIn(uniqueEmail("keepalive"));
+  const std::string token = me["access_token"];
+  CURL* h = curl_easy_init();
+  curl_slist* headers = nullptr;
+  for (const std::string& line : {"apikey: " + http.key(), "Authorization: Bearer " + token,
+                                 std::string("Prefer: return=representation")})
+    headers = curl_slist_append(headers, line.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+  auto perform = [&](const char* method, const std::string& path, long timeoutMs) {
+    curl_easy_setopt(h, CURLOPT_URL, (http.base() + path).c_str());
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    long status = 0;
+    if (curl_easy_perform(h) == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  };
+  EXPECT_EQ(perform("DELETE", "/rest/v1/pets?id=eq.A0000000-0000-4000-8000-0000000000FF", 30000), 200);
+  EXPECT_EQ(perform("GET", "/rest/v1/pets?select=id", 3000), 200) << "the second request waited for the timeout";
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+}
+
 TEST_F(ServerGateway, MalformedOrForbiddenQueriesGetPostgrestErrors) {
   Json me = http.signIn(uniqueEmail("errors"));
   struct Case {

@@ -60,8 +60,9 @@ public:
     ~App() override {
         queue.close();
         menu.reset();
-        world.reset();
+        // Social first: a sync still in flight calls back into the world.
         social.reset();
+        world.reset();
     }
 
     // Signs in by the code the backend mailed, and waits for the first sync.
