@@ -66,6 +66,10 @@ private:
     // Read through the keyboard's keymap when it sent one, else as on a US
     // layout; the same warning as for pointerButton.
     void key(const KeyPress& key) override;
+    // Compositors differ here: the trace says which way this one went.
+    void keyboardEntered() override {
+        if (onTrace) onTrace("menu: has the keyboard");
+    }
 
     Level* openLevel(const Menu& entries, Level* parent, QRect anchor, uint32_t serial);
     void closeFrom(size_t level);

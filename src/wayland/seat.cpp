@@ -50,7 +50,7 @@ const wl_pointer_listener kPointerListener = {
 const wl_keyboard_listener kKeyboardListener = {
     .keymap = [](void* self, wl_keyboard*, uint32_t format, int32_t fd,
                  uint32_t size) { of(self).keymap(format, fd, size); },
-    .enter = [](void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {},
+    .enter = [](void* self, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { of(self).keyboardEntered(); },
     .leave = [](void* self, wl_keyboard*, uint32_t, wl_surface*) { of(self).modifiers(0, 0, 0, 0); },
     .key = [](void* self, wl_keyboard*, uint32_t, uint32_t, uint32_t code,
               uint32_t state) { of(self).key(code, state == WL_KEYBOARD_KEY_STATE_PRESSED); },

@@ -49,6 +49,8 @@ struct KeyPress {
 class KeyInput {
 public:
     virtual void key(const KeyPress& key) = 0;
+    // The compositor gave us the keyboard focus (not all do for a popup).
+    virtual void keyboardEntered() {}
 
 protected:
     ~KeyInput() = default;
@@ -95,6 +97,9 @@ public:
     void axis(uint32_t axis, double value);
     void keymap(uint32_t format, int fd, uint32_t size);
     void key(uint32_t code, bool pressed);
+    void keyboardEntered() {
+        if (keys_) keys_->keyboardEntered();
+    }
     void modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
 
 private:

@@ -49,7 +49,7 @@ sway_own() {
 sway_env() {
     local work=$1
     shift
-    sway_cmd=(env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
+    sway_cmd=(env -i PATH="$PATH" LANG=C.UTF-8 HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
               DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" "$@" "${sway_as[@]}")
 }
 

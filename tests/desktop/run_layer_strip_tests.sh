@@ -365,19 +365,24 @@ if [ "$XWAYLAND" != xwayland ]; then
     # The strip never asks for the keyboard, menu or not. sway keeps the focus
     # where it was, so keys typed with the menu open leave it as it is; KWin
     # gives it to the grabbing popup, so they walk the menu: down and right
-    # open a submenu, escape closes both.
-    kept=1
+    # open a submenu, escape closes both. labwc went from sway's way to KWin's
+    # in its 2026 releases: there the app's word on the focus decides.
+    kept=1 walks=0
     # Aimed like open_menu: a running pet is gone by the time the keyboard is set up.
     for _ in 1 2 3; do
         still
         set -- $seen
         top=${4:-0} x=${10:-0}
-        popups_before=$(popups) closed_before=$(grep -c "menu: closed" "$HOME/app.log")
+        popups_before=$(popups) closed_before=$(grep -c "menu: closed" "$HOME/app.log") lines_before=$(wc -l <"$HOME/app.log")
         "$bin/wayland_client" menukeys $x $((band_top + (top + 900 - band_top) / 2)) down right esc esc
         sleep 0.5
         [ "$(popups)" -gt "$popups_before" ] || continue  # the click missed the pet
         closed=$(grep -c "menu: closed" "$HOME/app.log")
-        if [ "$COMPOSITOR" = kwin ]; then
+        case $COMPOSITOR in
+            kwin) walks=1 ;;
+            labwc) walks=$(tail -n +$((lines_before + 1)) "$HOME/app.log" | grep -c "menu: has the keyboard") ;;
+        esac
+        if [ "$walks" -gt 0 ]; then
             [ "$(popups)" = $((popups_before + 2)) ] && [ "$closed" -gt "$closed_before" ] && kept=0
         else
             # The menu opened (one popup), no submenu came and the keys did not close it.
@@ -385,7 +390,7 @@ if [ "$XWAYLAND" != xwayland ]; then
         fi
         break
     done
-    if [ "$COMPOSITOR" = kwin ]; then
+    if [ "$walks" -gt 0 ]; then
         check "the keys walk the menu that has the keyboard" $kept "$(grep menu: "$HOME/app.log" | tail -3)"
     else
         check "the keys stay with the user's window while the menu is open" $kept "$(grep menu: "$HOME/app.log" | tail -3)"
