@@ -258,6 +258,10 @@ void LayerStrip::present() {
         wl_callback_destroy(cb);
         strip.surface_->frameCallback = nullptr;
         strip.surface_->settled = strip.surface_->frameCurrent;
+        if (!strip.surface_->shown) {
+            strip.surface_->shown = true;
+            if (strip.onTrace) strip.onTrace("strip: the compositor shows the strip");
+        }
         strip.present();
         strip.c_.flush();
     }};

@@ -74,6 +74,8 @@ struct StripSurface {
     // prefers once the surface is on an output) is read at once, not at a tick.
     bool settled = false;
     bool frameCurrent = false;
+    // The compositor has called back for a frame: it is painting the strip.
+    bool shown = false;
     // The input region as last sent; stale when the hit areas or the size changed.
     std::optional<QRegion> inputSent;
     bool inputStale = true;

@@ -8,7 +8,8 @@
 #             scale (KWin takes fractions), waits for its socket and its
 #             screenshot interface on the session bus, and exports
 #             WAYLAND_DISPLAY and, with XWayland, DISPLAY; sets kwin (its
-#             pid). Returns 77 when KWin or its XWayland did not start.
+#             pid), and kwin_no_shots to the reason when its screenshots
+#             fail. Returns 77 when KWin or its XWayland did not start.
 
 kwin_prepare() {
     local work=$1
@@ -52,11 +53,25 @@ kwin_start() {
         fi
     fi
     # The screenshot interface comes with the compositing, after the socket.
+    local offered=0
     for _ in $(seq 100); do
         dbus-send --session --print-reply --dest=org.kde.KWin /org/kde/KWin/ScreenShot2 \
-            org.freedesktop.DBus.Properties.Get string:org.kde.KWin.ScreenShot2 string:Version >/dev/null 2>&1 && return 0
+            org.freedesktop.DBus.Properties.Get string:org.kde.KWin.ScreenShot2 string:Version >/dev/null 2>&1 &&
+            { offered=1; break; }
         sleep 0.1
     done
+    kwin_no_shots=""
+    if [ $offered = 1 ]; then
+        # KWin 6.7 offers the interface with QPainter too, but cancels every
+        # capture there: the suite then checks what it can without the screen.
+        local shot error
+        shot="$(dirname "${BASH_SOURCE[0]}")/kwin_shot"
+        if [ -x "$shot" ] && ! error=$("$shot" 0,0 1x1 "$HOME/probe.ppm" 2>&1); then
+            kwin_no_shots="KWin cancels its screenshots here (${error#kwin_shot: }$(ls /dev/dri/renderD* >/dev/null 2>&1 ||
+                echo ", no GPU render node in /dev/dri"))"
+        fi
+        return 0
+    fi
     # KWin 6's virtual output composites with OpenGL only on a GPU render node
     # (/dev/dri/renderD*); without one it paints with QPainter, and its
     # screenshot effect, OpenGL only, never loads.

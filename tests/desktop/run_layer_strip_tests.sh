@@ -89,6 +89,16 @@ grep -q ready "$HOME/window.log" || { echo "the window below did not show"; cat 
 
 PAWLANE_STRIP=wayland PAWLANE_TRACE=1 QT_QPA_PLATFORM=$qpa "$bin/pawlane" >"$HOME/app.log" 2>&1 &
 pids+=($!)
+# Without screenshots only the app's word is left: its strip is shown, the
+# compositor calling back for its frames. Then a loud skip, or a failure.
+if [ -n "${kwin_no_shots:-}" ]; then
+    for _ in $(seq 100); do grep -q "strip: the compositor shows the strip" "$HOME/app.log" && break; sleep 0.1; done
+    grep -q "strip: the compositor shows the strip" "$HOME/app.log"
+    check "the compositor shows the strip" $? "$(tail -5 "$HOME/app.log")"
+    [ $failed = 0 ] || exit 1
+    echo "$kwin_no_shots: nothing more to check"
+    exit 77
+fi
 # The bottom band of the screen, where the strip stands, against the window's colour.
 band_top=780
 look() {
