@@ -167,6 +167,9 @@ protected:
 };
 
 TEST_F(LayerStripTest, FramesWaitForTheCompositorAndCarryOnlyWhatChanged) {
+    // The suites' only sign that a compositor without screenshots paints the strip.
+    int shownTraces = 0;
+    strip->onTrace = [&](const std::string& line) { shownTraces += line == "strip: the compositor shows the strip"; };
     auto frames = framesSent();
     ASSERT_EQ(frames.size(), 1u) << "the first frame, at the configure";
     EXPECT_EQ(frames[0].pixels.size(), QSize(640, 40));
@@ -182,9 +185,11 @@ TEST_F(LayerStripTest, FramesWaitForTheCompositorAndCarryOnlyWhatChanged) {
     settle();
     EXPECT_EQ(framesSent().size(), 1u) << "no frame before the compositor asked";
     EXPECT_TRUE(strip->waitingForFrame());
+    EXPECT_EQ(shownTraces, 0);
 
     compositor.sendFrameDone();
     settle();
+    EXPECT_EQ(shownTraces, 1);
     frames = framesSent();
     ASSERT_EQ(frames.size(), 2u) << "one frame for both ticks";
     EXPECT_NE(frames[1].buffer, frames[0].buffer) << "the first is still the compositor's";
@@ -197,6 +202,10 @@ TEST_F(LayerStripTest, FramesWaitForTheCompositorAndCarryOnlyWhatChanged) {
     EXPECT_EQ(shown.pixelColor(410, 39), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(110, 39).alpha(), 0) << "the old place cleared";
     EXPECT_EQ(shown.pixelColor(310, 39).alpha(), 0) << "the place between frames never shown";
+
+    compositor.sendFrameDone();
+    settle();
+    EXPECT_EQ(shownTraces, 1) << "said once, not every frame";
 }
 
 TEST_F(LayerStripTest, AReusedBufferCatchesUpOnEveryChangeSinceItWasShown) {
