@@ -136,7 +136,14 @@ public:
     }
 
     static void bindCompositor(wl_client* client, void* data, uint32_t version, uint32_t id) {
-        static const struct wl_compositor_interface impl = {createSurface, createRegion};
+        // Newer headers declare requests past the version offered here (4): never sent.
+        static const struct wl_compositor_interface impl = {
+            .create_surface = createSurface,
+            .create_region = createRegion,
+#ifdef WL_COMPOSITOR_RELEASE_SINCE_VERSION
+            .release = [](wl_client*, wl_resource* r) { wl_resource_destroy(r); },
+#endif
+        };
         wl_resource_set_implementation(wl_resource_create(client, &wl_compositor_interface, int(version), id), &impl,
                                        data, nullptr);
     }
@@ -297,6 +304,9 @@ public:
                     if (!of(r).popupSurface(r)) of(r).pending_.damage.push_back(QRect(x, y, w, h));
                 },
             .offset = [](wl_client*, wl_resource*, int32_t, int32_t) {},
+#ifdef WL_SURFACE_GET_RELEASE_SINCE_VERSION
+            .get_release = [](wl_client*, wl_resource*, uint32_t) {},
+#endif
         };
         wl_resource* r = wl_resource_create(client, &wl_surface_interface, wl_resource_get_version(compositor), id);
         wl_resource_set_implementation(r, &impl, wl_resource_get_user_data(compositor), [](wl_resource* res) {
