@@ -48,8 +48,15 @@ TEST_P(MenuDialogs, AnimalsRowsWithPetsShowACheckMark) {
     ASSERT_EQ(again->waitExit(5000), std::optional<int>(0));
     const auto menu = waitForPopup(*app);
     ASSERT_TRUE(menu);
-    // Hovering "Animals" opens its submenu with nothing in it highlighted.
-    sh("xdotool mousemove " + std::to_string(menu->x + 40) + " " + std::to_string(menu->y + 14));
+    // Hovering "Animals" opens its submenu with nothing in it highlighted. The
+    // pointer glides onto the row as a hand moves it, in many small motions:
+    // a menu opened where the app never saw the pointer (it stayed off our
+    // windows) takes a few motions before it counts one as a move (Qt 6.8 on).
+    std::string glide = "xdotool";
+    for (int step = 9; step >= 0; --step)
+        glide += " mousemove " + std::to_string(menu->x + 40 - 2 * step) + " " + std::to_string(menu->y + 14) +
+                 " sleep 0.02";
+    sh(glide);
     const auto animals = otherPopup(*x_, *app, *menu, 150);
     ASSERT_TRUE(animals) << "the Animals submenu did not open";
     sleepMs(300);
