@@ -4,12 +4,19 @@
 # Outside:  kwin_prepare <work>: sway_prepare's folders (the sway config stays
 #             unused), a copy of kwin_wayland and this file in bin/.
 # Inside:   source "$(dirname "$0")/bin/headless_kwin.sh"; kwin_start <scale> [xwayland]
-#             starts KWin on a virtual output of 1440 x 900 points at the
-#             scale (KWin takes fractions), waits for its socket and its
-#             screenshot interface on the session bus, and exports
-#             WAYLAND_DISPLAY and, with XWayland, DISPLAY; sets kwin (its
-#             pid), and kwin_no_shots to the reason when its screenshots
-#             fail. Returns 77 when KWin or its XWayland did not start.
+#             starts KWin on an output of 1440 x 900 points at the scale
+#             (KWin takes fractions), waits for its socket and a way to read
+#             its screen, and exports WAYLAND_DISPLAY and, with XWayland,
+#             DISPLAY; sets kwin (its pid), kwin_output (the output's name)
+#             and kwin_xvfb (the pid of its Xvfb, if any, to end with it),
+#             and kwin_no_shots to the reason when its screenshots fail.
+#             Returns 77 when KWin or its XWayland did not start.
+# The output is KWin's virtual one, read through its screenshot interface on
+# the session bus. KWin 6 offers that interface only when it composites with
+# OpenGL, which it does only on a GPU render node (/dev/dri/renderD*): without
+# one, KWin 6 runs nested in a private Xvfb instead, its output a window
+# filling that screen, which kwin_shot reads (KWIN_SHOT_DISPLAY, KWIN_SHOT_SCALE).
+# Everything but the backend (layer shell, scaling, input, compositing) is the same.
 
 kwin_prepare() {
     local work=$1
@@ -20,9 +27,56 @@ kwin_prepare() {
     cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland" && cp "${BASH_SOURCE[0]}" "$work/bin/headless_kwin.sh"
 }
 
+# Whether KWin needs the nested output: KWin 6 or later with no render node.
+kwin_nested() {
+    ls /dev/dri/renderD* >/dev/null 2>&1 && return 1
+    local version
+    version=$("$(dirname "${BASH_SOURCE[0]}")/kwin_wayland" --version 2>/dev/null | sed -n 's/^kwin \([0-9]*\).*/\1/p')
+    [ "${version:-5}" -ge 6 ]
+}
+
+# A private Xvfb of the output's size in pixels for KWin's nested output; sets
+# kwin_xvfb (its pid) and nested_display.
+kwin_xvfb_start() {
+    local scale=$1 size _
+    size=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1440 * s + 0.5, 900 * s + 0.5 }')
+    rm -f "$HOME/xvfb.display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$HOME/xvfb.display" >/dev/null \
+        2>"$HOME/xvfb.log" &
+    kwin_xvfb=$!
+    for _ in $(seq 100); do [ -s "$HOME/xvfb.display" ] && break; sleep 0.05; done
+    [ -s "$HOME/xvfb.display" ] || return 1
+    nested_display=":$(head -1 "$HOME/xvfb.display")"
+}
+
+# KWin's saved output settings: its one output at the scale, in pixels that
+# make 1440 x 900 points.
+kwin_output_settings() {
+    awk -v s="$1" -v name="$kwin_output" 'BEGIN {
+        printf "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"%s\", \"scale\": %s, ", name, s
+        printf "\"mode\": {\"width\": %d, \"height\": %d, \"refreshRate\": 60000}}]},\n", 1440 * s + 0.5, 900 * s + 0.5
+        printf " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": true, "
+        printf "\"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n"
+    }'
+}
+
 kwin_start() {
-    local scale=$1 xwayland=()
+    local scale=$1 xwayland=() backend=(--virtual) nested_display=""
     [ "${2:-}" = xwayland ] && xwayland=(--xwayland)
+    kwin_output=Virtual-0 kwin_xvfb=""
+    unset KWIN_SHOT_DISPLAY KWIN_SHOT_SCALE
+    if kwin_nested; then
+        command -v Xvfb >/dev/null || { echo "KWin 6 without a render node needs Xvfb to show its output"; return 77; }
+        kwin_xvfb_start "$scale" || { echo "Xvfb did not start:"; tail -5 "$HOME/xvfb.log"; kwin_stop_xvfb; return 77; }
+        # KWin names its nested outputs by their backend. Nested, it takes the
+        # output's scale from its saved output settings, not from --scale.
+        backend=(--x11-display "$nested_display") kwin_output=X11-0
+        mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}"
+        kwin_output_settings "$scale" >"${XDG_CONFIG_HOME:-$HOME/.config}/kwinoutputconfig.json"
+        export KWIN_SHOT_DISPLAY=$nested_display KWIN_SHOT_SCALE=$scale
+        echo "KWin $("$(dirname "${BASH_SOURCE[0]}")/kwin_wayland" --version 2>/dev/null | sed -n 's/^kwin //p')" \
+            "has no GPU render node here: it runs nested in Xvfb $nested_display, read from there"
+    fi
     # KWin starts the program it is given once XWayland (if any) is up, with
     # DISPLAY set.
     printf '#!/bin/sh\necho "${DISPLAY:-}" >"$HOME/display.tmp" && mv "$HOME/display.tmp" "$HOME/display"\n' \
@@ -31,7 +85,7 @@ kwin_start() {
     # No permission checks: the tests' fake input and screenshots are
     # interfaces KWin keeps for its own desktop's programs.
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        "$(dirname "${BASH_SOURCE[0]}")/kwin_wayland" --virtual --width 1440 --height 900 --scale "$scale" \
+        "$(dirname "${BASH_SOURCE[0]}")/kwin_wayland" "${backend[@]}" --width 1440 --height 900 --scale "$scale" \
         "${xwayland[@]}" --no-lockscreen --no-global-shortcuts --no-kactivities -- "$HOME/tell-display" \
         >"$HOME/kwin.log" 2>&1 &
     kwin=$!
@@ -42,16 +96,17 @@ kwin_start() {
         sleep 0.1
     done
     if ! kill -0 $kwin 2>/dev/null || ! ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1; then
-        echo "KWin did not start:"; tail -5 "$HOME/kwin.log"; return 77
+        echo "KWin did not start:"; tail -5 "$HOME/kwin.log"; kwin_stop_xvfb; return 77
     fi
     export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-* | grep -v lock | head -1)")
     if [ ${#xwayland[@]} -gt 0 ]; then
         for _ in $(seq 150); do [ -s "$HOME/display" ] && break; sleep 0.1; done
         export DISPLAY=$(cat "$HOME/display" 2>/dev/null)
         if [ -z "$DISPLAY" ]; then
-            echo "XWayland did not start:"; tail -5 "$HOME/kwin.log"; kill $kwin; return 77
+            echo "XWayland did not start:"; tail -5 "$HOME/kwin.log"; kill $kwin; kwin_stop_xvfb; return 77
         fi
     fi
+    [ -n "$nested_display" ] && return 0
     # The screenshot interface comes with the compositing, after the socket.
     local offered=0
     for _ in $(seq 100); do
@@ -81,4 +136,10 @@ kwin_start() {
     echo "KWin offers no screenshots (${how:-compositing type unknown}$(ls /dev/dri/renderD* >/dev/null 2>&1 ||
         echo ", no GPU render node in /dev/dri")):"
     tail -5 "$HOME/kwin.log"; kill $kwin; return 77
+}
+
+kwin_stop_xvfb() {
+    [ -n "${kwin_xvfb:-}" ] && kill "$kwin_xvfb" 2>/dev/null
+    kwin_xvfb=""
+    return 0
 }

@@ -6,6 +6,10 @@
 // interface on the session bus writes the raw pixels into a pipe we pass and
 // answers with their width, height, stride and QImage format.
 // A read that stalls ends with the caller's timeout.
+// KWin 6 offers that interface only when it composites with OpenGL, which needs
+// a GPU render node; without one the suites run it on its nested X11 output,
+// whose window fills a private Xvfb: KWIN_SHOT_DISPLAY names that Xvfb and
+// KWIN_SHOT_SCALE the output's scale, and the pixels are read from its screen.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,9 +22,67 @@
 #include <QImage>
 #include <QVariantMap>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool writePpm(const char* path, int width, int height, const QImage& rgb888) {
+    QFile out(QString::fromLocal8Bit(path));
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write(QByteArray("P6\n") + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n");
+    for (int row = 0; row < height; ++row)
+        out.write(reinterpret_cast<const char*>(rgb888.constScanLine(row)), qint64(width) * 3);
+    return out.error() == QFile::NoError;
+}
+
+// The rectangle from the Xvfb screen that KWin's output window fills.
+int shootX11(const char* display, double scale, int x, int y, unsigned w, unsigned h, const char* path) {
+    int screenNumber = 0;
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c(xcb_connect(display, &screenNumber),
+                                                                          xcb_disconnect);
+    if (xcb_connection_has_error(c.get())) {
+        std::fprintf(stderr, "kwin_shot: cannot open X display %s\n", display);
+        return 1;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    const xcb_screen_t* screen = it.data;
+    // Device pixels, rounded as the compositor rounds a scaled rectangle.
+    const int px = int(std::lround(x * scale)), py = int(std::lround(y * scale));
+    const int pw = int(std::lround((x + int(w)) * scale)) - px, ph = int(std::lround((y + int(h)) * scale)) - py;
+    if (px < 0 || py < 0 || pw <= 0 || ph <= 0 || px + pw > screen->width_in_pixels ||
+        py + ph > screen->height_in_pixels) {
+        std::fprintf(stderr, "kwin_shot: %dx%d at %d,%d is off the %dx%d screen\n", pw, ph, px, py,
+                     screen->width_in_pixels, screen->height_in_pixels);
+        return 1;
+    }
+    xcb_generic_error_t* error = nullptr;
+    const std::unique_ptr<xcb_get_image_reply_t, void (*)(void*)> image(
+        xcb_get_image_reply(c.get(),
+                            xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, std::int16_t(px),
+                                          std::int16_t(py), std::uint16_t(pw), std::uint16_t(ph), ~0u),
+                            &error),
+        std::free);
+    std::free(error);
+    // Xvfb at depth 24 keeps 32 bits a pixel, blue first.
+    if (!image || image->depth != 24 || xcb_get_image_data_length(image.get()) != pw * ph * 4) {
+        std::fprintf(stderr, "kwin_shot: no 24-bit image of %dx%d from %s\n", pw, ph, display);
+        return 1;
+    }
+    const QImage shot = QImage(xcb_get_image_data(image.get()), pw, ph, pw * 4, QImage::Format_RGB32)
+                            .convertToFormat(QImage::Format_RGB888);
+    return writePpm(path, pw, ph, shot) ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int x = 0, y = 0;
@@ -33,6 +95,10 @@ int main(int argc, char** argv) {
     // No display needed: QImage only converts the pixels.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (const char* display = std::getenv("KWIN_SHOT_DISPLAY"); display && *display) {
+        const char* scale = std::getenv("KWIN_SHOT_SCALE");
+        return shootX11(display, scale && *scale ? std::atof(scale) : 1.0, x, y, w, h, argv[3]);
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return 1;
     QDBusMessage reply;
@@ -75,9 +141,5 @@ int main(int argc, char** argv) {
     }
     const QImage shot = QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride, format)
                             .convertToFormat(QImage::Format_RGB888);
-    QFile out(QString::fromLocal8Bit(argv[3]));
-    if (!out.open(QIODevice::WriteOnly)) return 1;
-    out.write(QByteArray("P6\n") + QByteArray::number(width) + ' ' + QByteArray::number(height) + "\n255\n");
-    for (int row = 0; row < height; ++row) out.write(reinterpret_cast<const char*>(shot.constScanLine(row)), qint64(width) * 3);
-    return out.error() == QFile::NoError ? 0 : 1;
+    return writePpm(argv[3], width, height, shot) ? 0 : 1;
 }

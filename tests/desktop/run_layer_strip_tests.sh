@@ -58,7 +58,7 @@ set -u
 bin=$(dirname "$0")/bin
 case $COMPOSITOR in
     sway) source "$bin/headless_sway.sh"; sway_start || exit $?; compositor=$sway output=HEADLESS-1 ;;
-    kwin) source "$bin/headless_kwin.sh"; kwin_start "$SCALE" "$XWAYLAND" || exit $?; compositor=$kwin output=Virtual-0 ;;
+    kwin) source "$bin/headless_kwin.sh"; kwin_start "$SCALE" "$XWAYLAND" || exit $?; compositor=$kwin output=$kwin_output ;;
     labwc) source "$bin/headless_labwc.sh"; labwc_start "$SCALE" || exit $?; compositor=$labwc output=HEADLESS-1 ;;
 esac
 qpa=wayland
@@ -74,6 +74,7 @@ pids=()
 finish() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
     kill $compositor 2>/dev/null
+    [ "$COMPOSITOR" = kwin ] && kwin_stop_xvfb
     wait 2>/dev/null
 }
 trap finish EXIT
