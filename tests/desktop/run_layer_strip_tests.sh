@@ -423,11 +423,11 @@ if [ "$XWAYLAND" != xwayland ]; then
         fi
         check "choosing Design My Pet… opens its window" $designed "$(grep -i -E 'menu:|platform|wayland' "$HOME/app.log" | tail -3)"
     fi
-    # "Hide Pets" is the twelfth row: eleven commands and a separator above it.
+    # "Hide Pets" is the thirteenth row: twelve commands and a separator above it.
     open_menu
     hid=1
-    if [ ${#rows[@]} -gt 11 ]; then
-        "$bin/wayland_client" click $((mx + mw / 2)) $((my + ${rows[11]} + 8))
+    if [ ${#rows[@]} -gt 12 ]; then
+        "$bin/wayland_client" click $((mx + mw / 2)) $((my + ${rows[12]} + 8))
         "$bin/wayland_client" click 720 0 left 0  # the pointer out of the shots
         for _ in $(seq 30); do
             set -- $(look)
