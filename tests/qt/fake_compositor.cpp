@@ -678,6 +678,14 @@ void FakeCompositor::modifiers(uint32_t depressed) {
     });
 }
 
+void FakeCompositor::keyboardLeave(int popup) {
+    impl_->run([=, this] {
+        if (impl_->keyboard_)
+            wl_keyboard_send_leave(impl_->keyboard_, ++impl_->pointerSerial_,
+                                   impl_->popupWlSurfaces_.at(size_t(popup)));
+    });
+}
+
 void FakeCompositor::key(uint32_t code, bool pressed) {
     impl_->run([=, this] {
         if (impl_->keyboard_)

@@ -88,6 +88,8 @@ public:
     // The xkb keymap a keyboard gets when bound from now on; none by default.
     void setKeymap(const std::string& keymap);
     void modifiers(uint32_t depressed);
+    // The keyboard's focus leaves the popup, as when another window takes it.
+    void keyboardLeave(int popup);
     void key(uint32_t code, bool pressed);
     void sendPopupDone(int popup);
     // Popups' buffers are given back at once unless held, till releaseBuffers.

@@ -268,6 +268,29 @@ TEST_F(LayerMenuTest, Keys) {
     EXPECT_EQ(runs["cats"], 1);
 }
 
+TEST_F(LayerMenuTest, CtrlHeldWhenTheKeyboardLeftIsNotHeldAfter) {
+    // Without a keymap Ctrl comes from the modifiers event; with one, from the keymap's state.
+    for (bool keymap : {false, true}) {
+        SCOPED_TRACE(keymap ? "keymap" : "no keymap");
+        runs.clear();
+        if (keymap)
+            compositor.setKeymap("xkb_keymap { xkb_keycodes { include \"evdev+aliases(qwerty)\" }; "
+                                 "xkb_types { include \"complete\" }; xkb_compat { include \"complete\" }; "
+                                 "xkb_symbols { include \"pc+us\" }; };");
+        rightClick(115, 30);
+        compositor.modifiers(1u << 2);
+        compositor.keyboardLeave(int(compositor.popups().size()) - 1);
+        compositor.key(KEY_H, true);
+        compositor.key(KEY_H, false);
+        settle();
+        EXPECT_EQ(runs["hide"], 0) << "a plain H, not Ctrl+H";
+        compositor.key(KEY_ESC, true);
+        compositor.key(KEY_ESC, false);
+        settle();
+        ASSERT_TRUE(allDestroyed());
+    }
+}
+
 TEST_F(LayerMenuTest, AHighlightWhileTheCompositorHoldsEveryBufferIsShownWhenOneComesBack) {
     compositor.holdPopupBuffers();
     rightClick(115, 30);
