@@ -431,7 +431,7 @@ TEST_F(TrayTest, TrayXfcePicksInARowTakeEffectAndTheReopenedMenuShowsThem) {
     sleepMs(300);
     std::string keys = "xdotool";
     for (int i = 0; i < pauseRow; ++i) keys += " key Down";
-    sh(keys + " key Return");
+    sh(keys + " sleep 0.3 key Return");  // as a hand would, not 12 ms after the last Down
     EXPECT_TRUE(waitUntil(2000, [&] {
         auto l = reader_.layout(serviceOf(*app));
         return l && l->second.child("Resume");
