@@ -61,6 +61,16 @@ trap 'kill_chroot_processes "$root"; unmount_all' EXIT
 mount_chroot "$root"
 mount_into "$root" --bind "$source_dir" /src
 say "chroot $root: Debian $(cat "$root/etc/debian_version")"
+# The build folder stays between runs and rebuilds only what is newer than its
+# objects. Another tree (another worktree) may hold older files that differ,
+# which would link old objects with new ones: for another tree it starts afresh.
+built_from="$root/root/build/.pawlane-tree"
+if [ -d "$root/root/build" ] && [ "$(cat "$built_from" 2>/dev/null)" != "$source_dir" ]; then
+  say "the build folder was made from $(cat "$built_from" 2>/dev/null || echo 'an unknown tree'): starting it afresh"
+  rm -rf --one-file-system "$root/root/build"
+fi
+mkdir -p "$root/root/build"
+echo "$source_dir" >"$built_from"
 
 case "$action" in
   shell) in_chroot "$root" bash -c 'cd /src && exec bash -i'; exit $? ;;
