@@ -57,8 +57,7 @@ TEST_F(MenuTest, RightClickOnAPetOpensTheMenuAndHidePetsHidesTheStrip) {
     // "Hide Pets" is the twelfth command: Animals, Random Pack, Design My Pet…,
     // Add Pet from Code…, Mode, Size, Speed, Breaks, Follow Cursor, Every Screen,
     // Pause, Hide Pets.
-    // A pause before Return, as a hand makes: on Debian 13 a Return typed 12 ms
-    // after the twelfth Down was lost now and then.
+    // A pause before Return, as a hand makes.
     sh("xdotool key Down Down Down Down Down Down Down Down Down Down Down Down sleep 0.3 key Return");
     bool unmapped = false;
     for (int waited = 0; waited < 3000 && !unmapped; waited += 50) {
