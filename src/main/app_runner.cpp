@@ -38,7 +38,7 @@
 #include "social/social_config.h"
 #include "tray/tray_status_item.h"
 #include "wayland/connection.h"
-#include "wayland/layer_strip.h"
+#include "wayland/layer_strips.h"
 #include "wayland/strip_choice.h"
 #include "windows/designer_window.h"
 #include "windows/import_dialogs.h"
@@ -138,13 +138,13 @@ bool chooseQtPlatform(bool layerStrip) {
 // The strip window, and the layer-shell strip when it is that one.
 struct StripSetUp {
     std::unique_ptr<StripHost> host;
-    wayland::LayerStrip* layer = nullptr;
+    wayland::LayerStrips* layer = nullptr;
 };
 
 StripSetUp setUpLayerStrip(wayland::Connection& compositor) {
     StripSetUp set;
     const QScreen* primary = QGuiApplication::primaryScreen();
-    auto native = std::make_unique<wayland::LayerStrip>(compositor, primary ? primary->name().toStdString() : "",
+    auto native = std::make_unique<wayland::LayerStrips>(compositor, primary ? primary->name().toStdString() : "",
                                                         primary ? primary->geometry().topLeft() : QPoint());
     native->onTrace = [](const std::string& line) { stderrTrace().trace(line); };
     // Qt's menus on Wayland cannot hang on the layer surface: they would come
@@ -179,7 +179,7 @@ StripSetUp setUpStrip(StripPlan& plan) {
 }
 
 // The sources of the pointer this session has; PointerSources decides.
-void addPointerSources(PointerSources& pointer, const x11::QtScreens& screens, const wayland::LayerStrip* layer) {
+void addPointerSources(PointerSources& pointer, const x11::QtScreens& screens, const wayland::LayerStrips* layer) {
     // Beside the layer-shell strip the X pointer is XWayland's, when Qt runs there.
     if (!layer || QGuiApplication::platformName() == QStringLiteral("xcb")) {
         pointer.addXPointer([&screens] { return screens.xPointer(); });

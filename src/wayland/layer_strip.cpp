@@ -23,23 +23,56 @@ QRegion inputRegion(const std::vector<RectF>& areas, double height) {
     return region;
 }
 
-LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint screenAt)
-    : c_(connection), outputName_(std::move(screenName)), screenAt_(screenAt), pointer_(systemStripPointer()) {
-    c_.onOutputsChanged = [this] {
-        // Our output went, or the first one came: stand on what is there now.
-        if (surface_ && std::none_of(c_.outputs().begin(), c_.outputs().end(),
-                                     [this](const auto& o) { return o.get() == surface_->output; }))
-            destroySurface();
-        if (wanted_ && !surface_) createSurface();
-        followScale();
-        c_.flush();
-    };
+LayerStrip::LayerStrip(Connection& connection, std::string screenName, QPoint screenAt, bool ownOutputEvents)
+    : c_(connection),
+      outputName_(std::move(screenName)),
+      screenAt_(screenAt),
+      pointer_(systemStripPointer()),
+      ownOutputEvents_(ownOutputEvents) {
+    if (ownOutputEvents_) c_.onOutputsChanged = [this] { outputsChanged(); };
 }
 
 LayerStrip::~LayerStrip() {
-    c_.onOutputsChanged = nullptr;
+    if (ownOutputEvents_) c_.onOutputsChanged = nullptr;
     destroySurface();
     c_.flush();
+}
+
+void LayerStrip::outputsChanged() {
+    // Our output went, or the first one came: stand on what is there now.
+    if (surface_ && std::none_of(c_.outputs().begin(), c_.outputs().end(),
+                                 [this](const auto& o) { return o.get() == surface_->output; }))
+        destroySurface();
+    if (wanted_ && !surface_) createSurface();
+    followScale();
+    c_.flush();
+}
+
+void LayerStrip::place(std::string screenName, QPoint screenAt) {
+    if (!pinned_ && screenName == outputName_ && screenAt == screenAt_) return;
+    outputName_ = std::move(screenName);
+    screenAt_ = screenAt;
+    pinned_.reset();
+    moveTo(c_.outputFor(outputName_, screenAt_.x(), screenAt_.y()));
+}
+
+void LayerStrip::pin(const Output* output) {
+    if (pinned_ == output) return;
+    pinned_ = output;
+    moveTo(output);
+}
+
+void LayerStrip::moveTo(const Output* output) {
+    if (surface_ && surface_->output != output) destroySurface();
+    if (wanted_ && !surface_) createSurface();
+    c_.flush();
+}
+
+const Output* LayerStrip::wantedOutput() const {
+    if (!pinned_) return c_.outputFor(outputName_, screenAt_.x(), screenAt_.y());
+    const auto& all = c_.outputs();
+    return std::any_of(all.begin(), all.end(), [this](const auto& o) { return o.get() == *pinned_; }) ? *pinned_
+                                                                                                        : nullptr;
 }
 
 StripSurface::~StripSurface() {
@@ -87,7 +120,7 @@ void LayerStrip::setShown(bool shown) {
 }
 
 void LayerStrip::createSurface() {
-    const Output* output = c_.outputFor(outputName_, screenAt_.x(), screenAt_.y());
+    const Output* output = wantedOutput();
     if (!output || !c_.layerShell() || !c_.compositor()) return;
     surface_ = std::make_unique<StripSurface>();
     StripSurface& s = *surface_;
@@ -213,7 +246,7 @@ void LayerStrip::commit() {
     }
     c_.flush();
     // Last: what it reads may close the menu, run an action, hide the strip.
-    c_.readAtTick(surface_ && surface_->settled);
+    if (readsAtTick_) c_.readAtTick(surface_ && surface_->settled);
 }
 
 void LayerStrip::damage(const QRegion& device) {

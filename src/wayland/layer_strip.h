@@ -84,9 +84,23 @@ struct StripSurface {
 class LayerStrip final : public QObject, public StripHost, private SurfaceInput {
 public:
     // On the output for the main screen, which Qt calls `screenName` and
-    // places at `screenAt` (see pickOutput).
-    LayerStrip(Connection& connection, std::string screenName, QPoint screenAt);
+    // places at `screenAt` (see pickOutput). Without `ownOutputEvents` the
+    // owner hears the connection's output changes and hands them on by
+    // outputsChanged().
+    LayerStrip(Connection& connection, std::string screenName, QPoint screenAt, bool ownOutputEvents = true);
     ~LayerStrip() override;
+
+    // Outputs came or went: off one that went, onto the one wanted when there.
+    void outputsChanged();
+    // Moves the surface to the output for `screenName` at `screenAt` (see pickOutput).
+    void place(std::string screenName, QPoint screenAt);
+    // Moves the surface to `output` alone: no surface while it is not there.
+    void pin(const Output* output);
+    // The output the surface stands on, if any.
+    const Output* output() const { return surface_ ? surface_->output : nullptr; }
+    // Whether commit() reads the connection after sending (the default);
+    // one strip of several leaves that to the last.
+    void setReadsAtTick(bool reads) { readsAtTick_ = reads; }
 
     // StripWindow
     PointF fromScreen(PointF screenPoint) const override;
@@ -123,6 +137,10 @@ public:
 
 private:
     void createSurface();
+    // The output the surface should stand on now; nullptr: none.
+    const Output* wantedOutput() const;
+    // Onto `output`, when shown.
+    void moveTo(const Output* output);
     void destroySurface();
     void configured(uint32_t serial, uint32_t width, uint32_t height);
     void layOut();
@@ -166,6 +184,9 @@ private:
     StripPointer pointer_;
     std::unique_ptr<MenuPopup> menu_;
     bool ownMenus_ = true;
+    bool ownOutputEvents_ = true;
+    std::optional<const Output*> pinned_;
+    bool readsAtTick_ = true;
 };
 
 }  // namespace pawlane::wayland

@@ -1,33 +1,9 @@
 #include "x11/strip_windows.h"
 
 #include "canvas/layer_mirror.h"
+#include "platform/shifted_pointer.h"
 
 namespace pawlane::x11 {
-
-namespace {
-
-// A window's own strip coordinates, moved to where its stretch starts.
-class ShiftedPointer final : public StripPointerHandler {
-public:
-    StripPointerHandler* to = nullptr;
-    double dx = 0;
-
-    void mouseDown(PointF p, int clickCount) override {
-        if (to) to->mouseDown({p.x + dx, p.y}, clickCount);
-    }
-    void mouseDragged(PointF p) override {
-        if (to) to->mouseDragged({p.x + dx, p.y});
-    }
-    void mouseUp(PointF p, int clickCount) override {
-        if (to) to->mouseUp({p.x + dx, p.y}, clickCount);
-    }
-    // Global: nothing to move.
-    void contextMenu(PointF p) override {
-        if (to) to->contextMenu(p);
-    }
-};
-
-}  // namespace
 
 struct QtStripWindows::Extra {
     QtStripWindow window;

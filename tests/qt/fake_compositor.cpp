@@ -289,7 +289,7 @@ public:
                     if (PopupSurface* popup = of(r).popupSurface(r))
                         of(r).commitPopup(*popup);
                     else
-                        of(r).commit();
+                        of(r).commit(r);
                 },
             .set_buffer_transform = [](wl_client*, wl_resource*, int32_t) {},
             .set_buffer_scale =
@@ -312,6 +312,10 @@ public:
         wl_resource_set_implementation(r, &impl, wl_resource_get_user_data(compositor), [](wl_resource* res) {
             Impl& c = of(res);
             if (c.surface_ == res) c.surface_ = nullptr;
+            {
+                std::lock_guard lock(c.recorded_);
+                c.layerOutputs_.erase(res);
+            }
             if (c.pointerFocus_ == res) c.pointerFocus_ = nullptr;
             c.popupSurfaces_.erase(res);
             std::replace(c.popupWlSurfaces_.begin(), c.popupWlSurfaces_.end(), res, static_cast<wl_resource*>(nullptr));
@@ -478,6 +482,7 @@ public:
             .ack_configure = [](wl_client*, wl_resource*, uint32_t) {},
             .destroy = [](wl_client*, wl_resource* r) {
                 if (of(r).layer_ == r) of(r).layer_ = nullptr;
+                std::erase_if(of(r).layers_, [r](const auto& entry) { return entry.second == r; });
                 wl_resource_destroy(r);
             },
             .set_layer = [](wl_client*, wl_resource*, uint32_t) {},
@@ -488,10 +493,15 @@ public:
         c.configured_ = false;
         c.surface_ = surface;
         c.layerOutput_ = output ? static_cast<OutputGlobal*>(wl_resource_get_user_data(output))->index : -1;
+        {
+            std::lock_guard lock(c.recorded_);
+            c.layerOutputs_[surface] = c.layerOutput_;
+        }
+        c.layers_[surface] = c.layer_;
         c.destination_ = QSize();
     }
 
-    void commit() {
+    void commit(wl_resource* surface) {
         if (layer_ && !configured_) {
             configured_ = true;
             zwlr_layer_surface_v1_send_configure(layer_, ++serial_, uint32_t(width_), uint32_t(height_));
@@ -505,8 +515,10 @@ public:
         if (pendingDestination_) destination_ = *pendingDestination_;
         pendingDestination_.reset();
         pending_.destination = destination_;
-        pending_.output = layerOutput_;
         std::lock_guard lock(recorded_);
+        const auto on = layerOutputs_.find(surface);
+        pending_.output = on == layerOutputs_.end() ? -1 : on->second;
+        pending_.surface = int(wl_resource_get_id(surface));
         commits_.push_back(std::move(pending_));
         pending_ = {};
         pendingBuffer_ = nullptr;
@@ -538,6 +550,9 @@ public:
     std::vector<std::unique_ptr<OutputGlobal>> outputs_;  // kept after removal: resources point at them
     wl_resource* surface_ = nullptr;  // the layer surface's
     int layerOutput_ = -1;
+    // Every layer surface's wl_surface: its output (under `recorded_`) and its layer surface.
+    std::map<wl_resource*, int> layerOutputs_;
+    std::map<wl_resource*, wl_resource*> layers_;
     wl_resource* pointer_ = nullptr;
     wl_resource* fractional_ = nullptr;
     std::optional<QSize> pendingDestination_;
@@ -568,6 +583,14 @@ int FakeCompositor::takeClientFd() { return std::exchange(impl_->clientFd_, -1);
 std::vector<FakeCompositor::Commit> FakeCompositor::commits() const {
     std::lock_guard lock(impl_->recorded_);
     return impl_->commits_;
+}
+
+std::vector<int> FakeCompositor::layerOutputs() const {
+    std::lock_guard lock(impl_->recorded_);
+    std::vector<int> outputs;
+    for (const auto& [surface, output] : impl_->layerOutputs_) outputs.push_back(output);
+    std::sort(outputs.begin(), outputs.end());
+    return outputs;
 }
 
 int FakeCompositor::buffersCreated() const {
@@ -610,7 +633,13 @@ void FakeCompositor::setOutputScale(int output, int scale) {
 void FakeCompositor::removeOutput(int output) {
     impl_->run([this, output] {
         Impl::OutputGlobal& out = *impl_->outputs_.at(size_t(output));
-        if (impl_->layer_ && impl_->layerOutput_ == output) zwlr_layer_surface_v1_send_closed(impl_->layer_);
+        std::vector<wl_resource*> closing;
+        {
+            std::lock_guard lock(impl_->recorded_);
+            for (const auto& [surface, on] : impl_->layerOutputs_)
+                if (on == output) closing.push_back(impl_->layers_[surface]);
+        }
+        for (wl_resource* layer : closing) zwlr_layer_surface_v1_send_closed(layer);
         wl_global_destroy(out.global);
         out.global = nullptr;
     });

@@ -32,6 +32,7 @@ public:
         QImage pixels;                  // the attached buffer's pixels as committed
         QSize destination;              // the viewport's, as of this commit; empty: none
         int output = -1;                // the index of the output the layer surface stands on
+        int surface = 0;                // the wl_surface's id
     };
     // A popup as the client asked for it.
     struct Popup {
@@ -63,6 +64,8 @@ public:
     // The layer surface's commits so far.
     std::vector<Commit> commits() const;
     int buffersCreated() const;
+    // The outputs of the layer surfaces there are now, in order (one entry a surface).
+    std::vector<int> layerOutputs() const;
     // Each waits until the compositor has sent it.
     void sendFrameDone();
     void releaseBuffers();
