@@ -53,14 +53,20 @@ void xdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     auto* out = static_cast<Output*>(data);
     out->x = x;
     out->y = y;
+    out->owner->outputPlaceTold();
 }
 void xdgSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
     auto* out = static_cast<Output*>(data);
     out->width = w;
     out->height = h;
+    out->owner->outputPlaceTold();
 }
 void xdgDone(void*, zxdg_output_v1*) {}
-void xdgName(void* data, zxdg_output_v1*, const char* name) { static_cast<Output*>(data)->name = name; }
+void xdgName(void* data, zxdg_output_v1*, const char* name) {
+    auto* out = static_cast<Output*>(data);
+    out->name = name;
+    out->owner->outputPlaceTold();
+}
 void xdgDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName, xdgDescription};
 
@@ -98,6 +104,17 @@ void Connection::global(void* data, wl_registry* registry, uint32_t name, const 
         c.fractionalScale_ = bind<wp_fractional_scale_manager_v1>(
             registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
     }
+}
+
+void Connection::outputPlaceTold() {
+    // Once for what came together, after it all: a compositor may tell an
+    // output's place after its wl_output done, with no done to follow.
+    if (placeTold_) return;
+    placeTold_ = true;
+    QTimer::singleShot(0, this, [this] {
+        placeTold_ = false;
+        if (onOutputsChanged) onOutputsChanged();
+    });
 }
 
 void Connection::outputDone(void* data, wl_output*) {

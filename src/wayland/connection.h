@@ -95,6 +95,8 @@ public:
 
     // Called on output changes: one coming or going, or one's scale changing.
     std::function<void()> onOutputsChanged;
+    // From xdg-output: an output's place or name was told; onOutputsChanged follows.
+    void outputPlaceTold();
     // Called once when the connection breaks, with the line to tell the user;
     // nothing is read or sent after it.
     std::function<void(const std::string& why)> onLost;
@@ -130,6 +132,7 @@ private:
     // While ticks come, reading waits for them (see readAtTick); this ends the wait when they stop.
     QTimer* ticksStopped_ = nullptr;
     bool lost_ = false;
+    bool placeTold_ = false;
 };
 
 }  // namespace pawlane::wayland

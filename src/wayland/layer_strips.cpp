@@ -93,6 +93,8 @@ void LayerStrips::layOut() {
         extra.pointer.dx = stretches[i].start;
         const Output* out = outputFor(stretches[i], taken);
         if (out) taken.push_back(out);
+        if (!out && extra.onOutput && onTrace)
+            onTrace("strip: no output for the stretch at x " + std::to_string(std::lround(stretches[i].rect.x)));
         const RectF rect = stretches[i].rect;
         extra.strip.setFrameSource([rect] { return rect; });
         extra.strip.setPointerHandler(&extra.pointer);
