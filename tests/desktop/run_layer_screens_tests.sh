@@ -76,10 +76,10 @@ look() {
         "$bin/wayland_client" band "$HOME/band$n.ppm" ${colour[n]} "${scale[n]}" | cut -d' ' -f2
 }
 # The virtual pointer spans the layout, given in the first output's points.
-click() {  # <layout x> <y>
+click() {  # <layout x> <y> [left|right]
     local wide
     wide=$(swaymsg -t get_outputs | grep -A4 '"rect"' | awk '/"x"/ { x = $2 + 0 } /"width"/ { w = $2 + 0; if (x + w > m) m = x + w } END { print m }')
-    "$bin/wayland_client" click $(($1 * 1440 / wide)) "$2"
+    "$bin/wayland_client" click $(($1 * 1440 / wide)) "$2" "${@:3}"
 }
 surfaces_on() { grep -c "layer surface on output $1 " "$HOME/app.log"; }
 
@@ -118,6 +118,31 @@ for n in 1 2; do
     passes $n
     check "a click on the empty strip reaches the window below on output $n" $? "the window saw no press"
 done
+
+# A right click on a pet on the second output opens the menu there, as a
+# popup of that output's surface.
+popups() { grep -c "menu: popup configured" "$HOME/app.log"; }
+opened=1 where="no pet seen on the second output"
+for _ in 1 2 3 4 5; do
+    for _ in $(seq 100); do [ "$(look 2)" -gt 100 ] && break; sleep 0.1; done
+    grim -g "1440,$band_top 1440x$((900 - band_top))" -t ppm "$HOME/pets2.ppm" 2>/dev/null
+    set -- $("$bin/wayland_client" band "$HOME/pets2.ppm" 32 64 96 2)
+    [ "${2:-0}" -gt 100 ] || continue
+    top=$4 x=${10}
+    before=$(popups)
+    click $((1440 + x)) $((band_top + (top + 900 - band_top) / 2)) right
+    for _ in $(seq 20); do [ "$(popups)" -gt "$before" ] && break; sleep 0.1; done
+    [ "$(popups)" -gt "$before" ] || continue
+    sleep 0.3
+    grim -g "1440,300 1440x$((band_top - 300))" -t ppm "$HOME/menu2.ppm" 2>/dev/null
+    set -- $("$bin/wayland_client" band "$HOME/menu2.ppm" 32 64 96 2)
+    where="${2:-0} pixels of a menu above the second output's strip"
+    [ "${2:-0}" -gt 5000 ] && opened=0
+    break
+done
+check "a right click on a pet on the second output opens the menu there" $opened "$where"
+"$bin/wayland_client" click 100 100  # closes it
+sleep 0.3
 
 # A third output plugged in on the right under the running app: a surface on
 # it at once, pets there in time, clicks passing there too.
