@@ -1,6 +1,9 @@
 #pragma once
 // Pointer events from a window that shows one stretch of a longer strip,
-// moved to where its stretch starts along the strip.
+// moved to where its stretch starts along the strip; and the strip's hit
+// areas moved the other way, into that window's own coordinates.
+#include <vector>
+
 #include "platform/strip_host.h"
 
 namespace pawlane {
@@ -24,5 +27,11 @@ public:
         if (to) to->contextMenu(p);
     }
 };
+
+// `areas` as a window whose stretch starts at strip x `dx` sees them, into `shifted`.
+inline void shiftAreas(const std::vector<RectF>& areas, double dx, std::vector<RectF>& shifted) {
+    shifted.clear();
+    for (const RectF& r : areas) shifted.push_back({r.x - dx, r.y, r.w, r.h});
+}
 
 }  // namespace pawlane

@@ -126,8 +126,7 @@ void LayerStrips::setHitAreas(const std::vector<RectF>& areas, PointF pointer) {
     std::vector<RectF> shifted;
     for (auto& extra : extras_) {
         const double dx = extra->stretch.start;
-        shifted.clear();
-        for (const RectF& r : areas) shifted.push_back({r.x - dx, r.y, r.w, r.h});
+        shiftAreas(areas, dx, shifted);
         extra->strip.setHitAreas(shifted, {pointer.x - dx, pointer.y});
     }
 }

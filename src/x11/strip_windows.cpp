@@ -68,8 +68,7 @@ void QtStripWindows::setHitAreas(const std::vector<RectF>& areas, PointF pointer
     main_.setHitAreas(areas, pointer);
     for (auto& extra : extras_) {
         const double dx = extra->stretch.start;
-        shifted_.clear();
-        for (const RectF& r : areas) shifted_.push_back({r.x - dx, r.y, r.w, r.h});
+        shiftAreas(areas, dx, shifted_);
         extra->window.setHitAreas(shifted_, {pointer.x - dx, pointer.y});
     }
 }
