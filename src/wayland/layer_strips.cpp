@@ -37,7 +37,12 @@ LayerStrips::~LayerStrips() {
 }
 
 const Output* LayerStrips::outputFor(const StripStretch& stretch, const std::vector<const Output*>& taken) const {
-    const long left = std::lround(stretch.rect.x);
+    // Stretches stand in the program's coordinates, whose x starts at the main
+    // screen's left edge; outputs in the compositor's layout. They differ
+    // wherever the main screen is not the leftmost.
+    const Output* mainOutput = c_.outputFor(screenName_, screenAt_.x(), screenAt_.y());
+    const long origin = mainOutput && mainOutput->width > 0 ? mainOutput->x : screenAt_.x();
+    const long left = std::lround(stretch.rect.x) + origin;
     const Output* holding = nullptr;
     for (const auto& out : c_.outputs()) {
         if (std::find(taken.begin(), taken.end(), out.get()) != taken.end() || out->width <= 0) continue;
