@@ -128,11 +128,10 @@ void LayerStrips::setHitAreas(const std::vector<RectF>& areas, PointF pointer) {
         hitPointer_ = pointer;
     }
     main_.setHitAreas(areas, pointer);
-    std::vector<RectF> shifted;
     for (auto& extra : extras_) {
         const double dx = extra->stretch.start;
-        shiftAreas(areas, dx, shifted);
-        extra->strip.setHitAreas(shifted, {pointer.x - dx, pointer.y});
+        shiftAreas(areas, dx, shifted_);
+        extra->strip.setHitAreas(shifted_, {pointer.x - dx, pointer.y});
     }
 }
 

@@ -71,6 +71,8 @@ private:
     StripPointerHandler* handler_ = nullptr;
     std::vector<RectF> hitAreas_;
     PointF hitPointer_;
+    // Reused every tick: the tick allocates nothing.
+    std::vector<RectF> shifted_;
     bool ownMenus_ = true;
     // Pointer moves seen by strips since taken down, so the count only grows.
     uint64_t movesBefore_ = 0;
