@@ -3,11 +3,14 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <algorithm>
 
 #include "platform/log.h"
 
@@ -15,6 +18,8 @@ namespace pawlane {
 namespace {
 
 const QString kProperty = QStringLiteral("PrimaryFullScreen");
+// Since the helper's second version: the covered monitors, a(iiii).
+const QString kMonitorsProperty = QStringLiteral("FullScreenMonitors");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 // A helper that has not answered by then is treated as absent.
 constexpr int kReplyTimeoutMs = 5000;
@@ -34,15 +39,26 @@ std::optional<T> container(const QVariant& v, const char* signature) {
     return value;
 }
 
-// The one question the helper is asked: is the primary monitor covered?
-QDBusMessage fullScreenQuestion() {
+// One of the helper's properties.
+QDBusMessage propertyQuestion(const QString& property) {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kHelperService),
                                                        QString::fromLatin1(kHelperPath), kProperties,
                                                        QStringLiteral("Get"));
-    call << QString::fromLatin1(kHelperInterface) << kProperty;
+    call << QString::fromLatin1(kHelperInterface) << property;
     // Never started on demand: the user enables the extension, not us.
     call.setAutoStartService(false);
     return call;
+}
+
+// Is the primary monitor covered? Every helper answers that.
+QDBusMessage fullScreenQuestion() { return propertyQuestion(kProperty); }
+
+// The covered monitors as the wire has them; rectangles with no area are
+// nobody's monitor and are dropped.
+std::optional<QList<QRect>> monitorList(const QVariant& v) {
+    auto list = container<QList<QRect>>(v, "a(iiii)");
+    if (list) list->removeIf([](const QRect& r) { return r.isEmpty(); });
+    return list;
 }
 
 }  // namespace
@@ -55,6 +71,7 @@ std::optional<bool> gnomeShellHelperAnswers(const QDBusConnection& bus) {
 }
 
 GnomeShellHelper::GnomeShellHelper(QDBusConnection bus) : bus_(std::move(bus)) {
+    qDBusRegisterMetaType<QList<QRect>>();
     if (!bus_.isConnected()) return;
     const QString service = QString::fromLatin1(kHelperService);
     const QString path = QString::fromLatin1(kHelperPath);
@@ -91,6 +108,12 @@ void GnomeShellHelper::askFullScreen() {
         finished->deleteLater();
         handlePropertyReply(finished->reply());
     });
+    auto* monitors =
+        new QDBusPendingCallWatcher(bus_.asyncCall(propertyQuestion(kMonitorsProperty), kReplyTimeoutMs), this);
+    connect(monitors, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        handleMonitorsReply(finished->reply());
+    });
 }
 
 void GnomeShellHelper::handlePropertyReply(const QDBusMessage& reply) {
@@ -115,6 +138,18 @@ void GnomeShellHelper::handlePropertyReply(const QDBusMessage& reply) {
     setFullScreen(present_ && on.value_or(false));
 }
 
+void GnomeShellHelper::handleMonitorsReply(const QDBusMessage& reply) {
+    // An error (an older helper has no such property) or anything but the
+    // list leaves the primary-only answer in charge.
+    std::optional<QList<QRect>> list;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+        const QVariant arg = reply.arguments().front();
+        if (arg.metaType() == QMetaType::fromType<QDBusVariant>())
+            list = monitorList(arg.value<QDBusVariant>().variant());
+    }
+    setMonitors(std::move(list));
+}
+
 void GnomeShellHelper::propertiesChanged(const QDBusMessage& signal) { handlePropertiesChanged(signal); }
 
 void GnomeShellHelper::handlePropertiesChanged(const QDBusMessage& signal) {
@@ -132,6 +167,15 @@ void GnomeShellHelper::handlePropertiesChanged(const QDBusMessage& signal) {
         }
     } else if (invalidated->contains(kProperty)) {
         askFullScreen();
+        return;
+    }
+    if (const auto it = changed->find(kMonitorsProperty); it != changed->end()) {
+        if (auto list = monitorList(*it)) {
+            setPresent(true);
+            setMonitors(std::move(list));
+        }
+    } else if (invalidated->contains(kMonitorsProperty)) {
+        askFullScreen();
     }
 }
 
@@ -143,10 +187,18 @@ void GnomeShellHelper::handlePointer(const QDBusMessage& signal) {
     pointer_ = QPoint(args[0].toInt(), args[1].toInt());
 }
 
+bool GnomeShellHelper::fullScreenAt(QPoint point, bool onPrimary) const {
+    if (!present_) return false;
+    if (!monitors_) return onPrimary && fullScreen_;
+    return std::any_of(monitors_->begin(), monitors_->end(), [point](const QRect& r) { return r.contains(point); });
+}
+
 QPoint GnomeShellHelper::pointerOr(QPoint fromX) const { return pointer_.value_or(fromX); }
 
 void GnomeShellHelper::handleNameGone() {
     pointer_.reset();
+    // The next helper may be an older one.
+    setMonitors(std::nullopt);
     setFullScreen(false);
     setPresent(false);
 }
@@ -162,6 +214,12 @@ void GnomeShellHelper::setPresent(bool present) {
 void GnomeShellHelper::setFullScreen(bool on) {
     if (on == fullScreen_) return;
     fullScreen_ = on;
+    emit fullScreenChanged();
+}
+
+void GnomeShellHelper::setMonitors(std::optional<QList<QRect>> monitors) {
+    if (monitors == monitors_) return;
+    monitors_ = std::move(monitors);
     emit fullScreenChanged();
 }
 

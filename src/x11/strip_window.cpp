@@ -162,10 +162,7 @@ void QtStripWindow::onStackingChanged() {
 void QtStripWindow::keepPlace() {
     if (!windowHandle() || target_.isEmpty()) return;
     // The strip's area in device pixels: screens keep their top-left corner.
-    const QScreen* screen = windowHandle()->screen();
-    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    const qreal dpr = devicePixelRatioF();
-    const QRect area(origin + (target_.topLeft() - origin) * dpr, deviceSize(target_.size(), dpr));
+    const QRect area = deviceArea();
     // The catcher takes the pets' clicks only where it stands right over the
     // strip; unmapped (a compositor runs) it stands nowhere, and stays put.
     const xcb_window_t catcher = catcher_ && catcher_->shown() ? catcher_->window() : XCB_NONE;
@@ -179,6 +176,24 @@ void QtStripWindow::keepPlace() {
         ++placeRequests_;
         setGeometry(target_);
     }
+}
+
+QRect QtStripWindow::deviceArea() const {
+    // Screens keep their top-left corner in device pixels.
+    const QScreen* screen = windowHandle() ? windowHandle()->screen() : nullptr;
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const qreal dpr = devicePixelRatioF();
+    return {origin + (target_.topLeft() - origin) * dpr, deviceSize(target_.size(), dpr)};
+}
+
+bool QtStripWindow::helperSaysFullScreen() const {
+    const GnomeShellHelper& helper = GnomeShellHelper::shared();
+    if (target_.isEmpty()) return helper.fullScreen();
+    // The helper answers per monitor, or (an older one) for the primary only.
+    const QPoint middle = deviceArea().center();
+    const std::optional<QRect> primary = onX11() ? x11::DesktopWatch::shared().primaryMonitor() : std::nullopt;
+    const bool onPrimary = !primary || primary->isEmpty() || primary->contains(middle);
+    return helper.fullScreenAt(middle, onPrimary);
 }
 
 PointF QtStripWindow::fromScreen(PointF p) const {
@@ -546,7 +561,7 @@ void QtStripWindow::applyVisibility() {
 
 void QtStripWindow::applyVisibilityNow() {
     // A native Wayland window in full screen counts as one X sees.
-    const bool coveredByFullScreen = underFullScreen_ || GnomeShellHelper::shared().fullScreen();
+    const bool coveredByFullScreen = underFullScreen_ || helperSaysFullScreen();
     const bool visible = mappedWhen(showing_, wanted_, coveredByFullScreen, shape_.showsNothing());
     if (visible == isVisible()) return;
     if (visible) {

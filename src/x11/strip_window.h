@@ -78,6 +78,10 @@ private:
     // Draws to the window without Qt's backing store where X11 allows it.
     x11::WindowPainter* directPainter();
     void catcherEvent(const x11::ClickCatcher::Event& event);
+    // Where the window is asked to stand, in the server's pixels.
+    QRect deviceArea() const;
+    // A native Wayland window in full screen on this window's monitor, which X never sees.
+    bool helperSaysFullScreen() const;
     // A button at `at` (points in the window) to the strip's pointer.
     void button(PointerButton button, bool pressed, const QPointF& at, const QPointF& global);
     PointF toStrip(const QPointF& p) const;

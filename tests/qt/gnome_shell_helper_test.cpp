@@ -1,9 +1,10 @@
 // What the GNOME Shell helper sends, well-formed or not: only a boolean
-// property and a pair of ints are believed; anything else, and the helper
+// property, a list of rectangles and a pair of ints are believed; anything else, and the helper
 // leaving, leave the strip and the pointer as they are without it.
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
@@ -150,4 +151,67 @@ TEST(GnomeShellHelper, ANameThatVanishesTakesItsFullScreenAlong) {
     f.helper.handlePropertyReply(reply({wrapped(false)}));
     EXPECT_TRUE(f.helper.present());
     EXPECT_FALSE(f.helper.fullScreen());
+}
+
+namespace {
+
+QVariant rects(const QList<QRect>& list) { return QVariant::fromValue(list); }
+
+}  // namespace
+
+// Two monitors side by side; the primary is the right one.
+TEST(GnomeShellHelper, EachMonitorHearsOnlyOfItsOwnFullScreenAndAnOlderHelperOnlyOfThePrimary) {
+    const QPoint left(640, 780), right(1920, 780);
+    const QRect rightMonitor(1280, 0, 1280, 800);
+    struct Case {
+        const char* what;
+        QDBusMessage monitors;
+        bool primaryAnswer;
+        bool leftCovered, rightCovered;
+    } cases[] = {
+        {"the right one covered", reply({wrapped(rects({rightMonitor}))}), false, false, true},
+        {"both covered", reply({wrapped(rects({{0, 0, 1280, 800}, rightMonitor}))}), false, true, true},
+        {"none, though the primary answer says so", reply({wrapped(rects({}))}), true, false, false},
+        {"an empty rectangle", reply({wrapped(rects({{0, 0, 0, 800}}))}), false, false, false},
+        // Older helpers: the primary answer on the primary, nothing elsewhere.
+        {"no such property", error("org.freedesktop.DBus.Error.InvalidArgs"), true, false, true},
+        {"no such property, not covered", error("org.freedesktop.DBus.Error.InvalidArgs"), false, false, false},
+        {"a list of the wrong kind", reply({wrapped(QStringList{QStringLiteral("1280")})}), true, false, true},
+        {"not in a variant", reply({rects({{0, 0, 1280, 800}})}), true, false, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.helper.handlePropertyReply(reply({wrapped(c.primaryAnswer)}));
+        f.helper.handleMonitorsReply(c.monitors);
+        EXPECT_EQ(f.helper.fullScreenAt(left, false), c.leftCovered) << c.what;
+        EXPECT_EQ(f.helper.fullScreenAt(right, true), c.rightCovered) << c.what;
+    }
+}
+
+TEST(GnomeShellHelper, MonitorChangesArriveBySignalAndLeaveWithTheHelper) {
+    const QPoint left(640, 780), right(1920, 780);
+    const auto monitors = [](const QList<QRect>& list) {
+        return QVariantList{kInterface, QVariantMap{{QStringLiteral("FullScreenMonitors"), rects(list)}},
+                            QStringList{}};
+    };
+    Fixture f;
+    f.helper.handlePropertyReply(reply({wrapped(false)}));
+    f.helper.handleMonitorsReply(reply({wrapped(rects({}))}));
+    const int before = f.changes;
+    f.helper.handlePropertiesChanged(changed(monitors({{1280, 0, 1280, 800}})));
+    EXPECT_EQ(f.changes, before + 1) << "the strip windows look again";
+    EXPECT_FALSE(f.helper.fullScreenAt(left, true));
+    EXPECT_TRUE(f.helper.fullScreenAt(right, false));
+    // A list of something else changes nothing.
+    f.helper.handlePropertiesChanged(changed(
+        {kInterface, QVariantMap{{QStringLiteral("FullScreenMonitors"), QStringLiteral("all")}}, QStringList{}}));
+    EXPECT_TRUE(f.helper.fullScreenAt(right, false));
+    // Gone, and back as an older helper: the primary answer alone.
+    f.helper.handleNameGone();
+    EXPECT_FALSE(f.helper.fullScreenAt(right, false));
+    f.helper.handlePropertyReply(reply({wrapped(true)}));
+    f.helper.handleMonitorsReply(error("org.freedesktop.DBus.Error.InvalidArgs"));
+    EXPECT_FALSE(f.helper.fullScreenMonitors().has_value());
+    EXPECT_TRUE(f.helper.fullScreenAt(left, true));
+    EXPECT_FALSE(f.helper.fullScreenAt(right, false));
 }

@@ -1,6 +1,6 @@
 /* exported init */
 // Publishes on the session bus what Pawlane's strip, an X11 window, cannot
-// see on Wayland: a full-screen window on the primary monitor, and the pointer.
+// see on Wayland: which monitors a full-screen window covers, and the pointer.
 // Event-driven: nothing is sent while nothing changes. GNOME 43 and 44; the
 // same helper as an ES module for GNOME 45 and later is in ../../45/.
 const { Gio, GLib, Meta } = imports.gi;
@@ -8,29 +8,52 @@ const Main = imports.ui.main;
 
 const NAME = 'com.quillo.pawlane.Helper';
 const PATH = '/com/quillo/pawlane/Helper';
+// Version 1 had PrimaryFullScreen alone, which older apps still read. Since
+// version 2 FullScreenMonitors lists the covered monitors' rectangles (x, y,
+// width, height in the layout's logical pixels).
+const VERSION = 2;
 const XML = `<node><interface name="com.quillo.pawlane.Helper">
+  <property name="Version" type="u" access="read"/>
   <property name="PrimaryFullScreen" type="b" access="read"/>
+  <property name="FullScreenMonitors" type="a(iiii)" access="read"/>
   <signal name="Pointer"><arg name="x" type="i"/><arg name="y" type="i"/></signal>
 </interface></node>`;
 // At most thirty pointer messages a second.
 const POINTER_MS = 34;
 
 class Helper {
+    get Version() {
+        return VERSION;
+    }
+
     get PrimaryFullScreen() {
         const primary = global.display.get_primary_monitor();
         return primary >= 0 && global.display.get_monitor_in_fullscreen(primary);
+    }
+
+    get FullScreenMonitors() {
+        return Main.layoutManager.monitors
+            .filter(m => global.display.get_monitor_in_fullscreen(m.index))
+            .map(m => [m.x, m.y, m.width, m.height]);
     }
 
     enable() {
         this._dbus = Gio.DBusExportedObject.wrapJSObject(XML, this);
         this._dbus.export(Gio.DBus.session, PATH);
         this._fullScreen = this.PrimaryFullScreen;
+        this._monitors = JSON.stringify(this.FullScreenMonitors);
         const check = () => {
             const now = this.PrimaryFullScreen;
-            if (now === this._fullScreen)
-                return;
-            this._fullScreen = now;
-            this._dbus.emit_property_changed('PrimaryFullScreen', GLib.Variant.new_boolean(now));
+            if (now !== this._fullScreen) {
+                this._fullScreen = now;
+                this._dbus.emit_property_changed('PrimaryFullScreen', GLib.Variant.new_boolean(now));
+            }
+            const monitors = this.FullScreenMonitors;
+            const text = JSON.stringify(monitors);
+            if (text !== this._monitors) {
+                this._monitors = text;
+                this._dbus.emit_property_changed('FullScreenMonitors', new GLib.Variant('a(iiii)', monitors));
+            }
         };
         this._displaySignal = global.display.connect('in-fullscreen-changed', check);
         this._monitorsSignal = Main.layoutManager.connect('monitors-changed', check);
