@@ -4,7 +4,8 @@
 //   gnome_input pointer   a remote-desktop session; stdin "move DX DY" moves
 //                         the pointer by that much (screen edges stop it)
 //   gnome_input window    a native Wayland window (QT_QPA_PLATFORM=wayland);
-//                         stdin "full", "normal", "maximized"
+//                         stdin "full", "normal", "maximized"; "full N"
+//                         in full screen on the Nth monitor from the left
 // Prints "ready" once set up, and "done <line>" after each line is handled.
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,8 +14,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -86,6 +89,11 @@ int main(int argc, char** argv) {
         Qt::WindowState wanted = Qt::WindowNoState;
         if (verb == "full") {
             wanted = Qt::WindowFullScreen;
+            // Full screen goes to the output of the window's screen.
+            auto screens = QGuiApplication::screens();
+            std::sort(screens.begin(), screens.end(),
+                      [](QScreen* l, QScreen* r) { return l->geometry().x() < r->geometry().x(); });
+            if (line != verb && a >= 0 && a < screens.size()) window.setScreen(screens[int(a)]);
             window.showFullScreen();
         } else if (verb == "normal") {
             window.showNormal();

@@ -2,6 +2,7 @@
 // Wayland windows are invisible to X. GNOME_HELPER=helper: the helper
 // extension is enabled and the app sees them through it; GNOME_HELPER=none:
 // the same shell without it, where the app sees only what X shows.
+// GNOME_MONITORS=2: two monitors side by side, for the strip on both.
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -18,6 +19,11 @@ namespace {
 bool withHelper() {
     const char* mode = std::getenv("GNOME_HELPER");
     return mode && std::string(mode) == "helper";
+}
+
+int monitorCount() {
+    const char* count = std::getenv("GNOME_MONITORS");
+    return count ? std::atoi(count) : 1;
 }
 
 class GnomeShellTest : public DesktopTest {
@@ -47,12 +53,14 @@ protected:
     }
     // The painted pixels' middle column in the strip window's own contents:
     // XWayland's root window holds no picture of what is on screen.
-    std::optional<int> petCentre(Child& app) {
+    // Only the strip window `within`, when given; else the full-width one.
+    std::optional<int> petCentre(Child& app, std::optional<Rect> within = std::nullopt) {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         std::optional<int> centre;
+        const int width = within ? within->w : x_->screen().w;
         for (xcb_window_t w : x_->windowIdsOf(app.pid())) {
             auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-            if (!g || g->width != x_->screen().w || g->depth != 32) {
+            if (!g || g->width != width || g->depth != 32 || (within && g->x != within->x)) {
                 std::free(g);
                 continue;
             }
@@ -75,6 +83,17 @@ protected:
         }
         xcb_disconnect(c);
         return centre;
+    }
+    // Whether one of the app's windows stands at `r`, mapped.
+    bool mappedAt(Child& app, const Rect& r) {
+        for (const Rect& w : x_->windowsOf(app.pid()))
+            if (w == r) return true;
+        return false;
+    }
+    bool waitMappedAt(Child& app, const Rect& r, bool mapped, int timeoutMs) {
+        for (int waited = 0; waited <= timeoutMs; waited += 50, sleepMs(50))
+            if (mappedAt(app, r) == mapped) return true;
+        return false;
     }
     // Where X says the pointer is.
     static int xPointerX() {
@@ -197,6 +216,41 @@ TEST_F(GnomeShellTest, TheHelperIsSilentWhileThePointerIsStillAndSendsAtMostThir
     } else {
         EXPECT_EQ(moved, 0);
     }
+}
+
+TEST_F(GnomeShellTest, TwoMonitorsAFullScreenWindowOnTheSecondHidesOnlyItsStretch) {
+    if (monitorCount() != 2) GTEST_SKIP() << "two monitors only (GNOME_MONITORS=2)";
+    const Rect screen = x_->screen();
+    writePreferences(R"("petCounts": {"shiba": 3, "cat": 3}, "speedIdx": 2, "allScreens": true)");
+    auto app = startApp();
+    ASSERT_TRUE(app->waitForOutput("GNOME Shell helper: on the session bus\n", 5000, true)) << app->err();
+    // One strip window per monitor, each along its bottom edge.
+    std::optional<Rect> left, right;
+    for (int waited = 0; waited <= 5000 && !(left && right); waited += 50, sleepMs(50))
+        for (const Rect& r : x_->windowsOf(app->pid())) {
+            if (r.w != screen.w / 2 || r.h < 60 || r.y + r.h > screen.h) continue;
+            (r.x == 0 ? left : right) = r;
+        }
+    ASSERT_TRUE(left && right) << "no strip window on each monitor";
+    ASSERT_EQ(right->x, screen.w / 2);
+
+    auto window = startInput("window");
+    tell(*window, "full 1");
+    EXPECT_TRUE(waitMappedAt(*app, *right, false, 3000)) << "the second monitor's stretch stayed over the full screen";
+    // The first monitor's stays, and pets go on being drawn there.
+    bool leftStayed = true, petOnLeft = false;
+    for (int waited = 0; waited <= 15000 && !(petOnLeft && waited >= 2000); waited += 250, sleepMs(250)) {
+        leftStayed = leftStayed && mappedAt(*app, *left);
+        petOnLeft = petOnLeft || petCentre(*app, *left).has_value();
+    }
+    EXPECT_TRUE(leftStayed) << "the first monitor's stretch hid under the other's full screen";
+    EXPECT_TRUE(petOnLeft) << "no pet drawn on the first monitor";
+    EXPECT_FALSE(mappedAt(*app, *right));
+
+    tell(*window, "normal");
+    EXPECT_TRUE(waitMappedAt(*app, *right, true, 3000)) << "the second stretch did not come back";
+    EXPECT_TRUE(mappedAt(*app, *left));
+    EXPECT_TRUE(app->running()) << app->err();
 }
 
 }  // namespace

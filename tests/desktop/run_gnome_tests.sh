@@ -6,7 +6,8 @@
 # "helper" enables the helper extension through a private settings folder,
 # "none" runs the same shell without it (the tests then expect what X alone
 # sees). The shell gets a private session bus and a private system bus with
-# the logind stand-in. Without the tools, or a shell that does not start: a
+# the logind stand-in. GNOME_MONITORS=N gives the shell N monitors of
+# 1280x800 side by side (one by default). Without the tools, or a shell that does not start: a
 # loud skip (exit 77), but a failure on CI.
 set -u
 mode=$1 tests=$2 logind=$3 extensions=$4
@@ -74,7 +75,9 @@ mkfifo "$work/logind.in"
 "$logind" answer <>"$work/logind.in" >"$work/logind.log" 2>&1 &
 pids+=($!)
 
-gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$work/shell.log" 2>&1 </dev/null &
+monitors=()
+for _ in $(seq "${GNOME_MONITORS:-1}"); do monitors+=(--virtual-monitor 1280x800); done
+gnome-shell --headless --wayland "${monitors[@]}" >"$work/shell.log" 2>&1 </dev/null &
 pids+=($!)
 display=""
 for _ in $(seq 300); do
@@ -99,7 +102,8 @@ export XAUTHORITY
 export GNOME_HELPER=$mode
 used="without the helper"
 [ "$mode" = helper ] && used="with the helper from $format/"
-echo "GNOME Shell $version tests ($used) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+export GNOME_MONITORS=${GNOME_MONITORS:-1}
+echo "GNOME Shell $version tests ($used, $GNOME_MONITORS monitors) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
 timeout 240 "$tests" --gtest_brief=1 "${@:5}"
 status=$?
 [ $status -ne 0 ] && grep "JS ERROR" -A5 "$work/shell.log"
