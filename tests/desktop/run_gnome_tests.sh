@@ -103,7 +103,7 @@ export GNOME_HELPER=$mode
 used="without the helper"
 [ "$mode" = helper ] && used="with the helper from $format/"
 export GNOME_MONITORS=${GNOME_MONITORS:-1}
-echo "GNOME Shell $version tests ($used, $GNOME_MONITORS monitors) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
+echo "GNOME Shell $version tests ($used; monitors: $GNOME_MONITORS) on DISPLAY=$DISPLAY WAYLAND_DISPLAY=$WAYLAND_DISPLAY"
 timeout 240 "$tests" --gtest_brief=1 "${@:5}"
 status=$?
 [ $status -ne 0 ] && grep "JS ERROR" -A5 "$work/shell.log"
