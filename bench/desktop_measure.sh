@@ -28,7 +28,8 @@
 # the menus of the native strip's app go through it too), and each round's
 # native / XWayland ratio is printed under the table. As root, that session
 # runs as "nobody" (sway refuses root), as the desktop suites run it.
-# BENCH_SETUPS picks set-ups, e.g. "none.still sway.still" (default: all five).
+# BENCH_SETUPS picks set-ups, e.g. "none.still sway.still" (default: all five);
+# BENCH_ROWS picks the app's rows, e.g. "ten ten3" (default: all; oneko always runs).
 set -u
 build=${1:-build}
 seconds=${2:-20}
@@ -150,7 +151,8 @@ baseline() {
 }
 
 ten='"petCounts": {"shiba": 2, "corgi": 1, "golden": 1, "husky": 1, "dalmatian": 1, "cat": 1, "fox": 1, "rabbit": 1, "penguin": 1}'
-runNames=(oneko one rest ten ten3 sleepy)
+runNames=(oneko ${BENCH_ROWS:-one rest ten ten3 sleepy})
+hasRow() { case " ${runNames[*]} " in *" $1 "*) return 0 ;; esac; return 1; }
 label() {
     case $1 in
     oneko) echo "oneko, 1 cat" ;;
@@ -458,10 +460,10 @@ screensGoal() {
         }'
 }
 echo "Goals ($app):"
-[ ${#setups[@]} -gt 0 ] && goals "" && screensGoal ""
+[ ${#setups[@]} -gt 0 ] && { ! hasRow one || ! hasRow ten || goals ""; } && screensGoal ""
 swayGoal
 if [ -n "$before" ]; then
     echo "Goals (before: $before/pawlane):"
-    [ ${#setups[@]} -gt 0 ] && goals b_
+    [ ${#setups[@]} -gt 0 ] && { ! hasRow one || ! hasRow ten || goals b_; }
     swayGoal b_
 fi
