@@ -3,6 +3,8 @@
 // across all of them, empty strip passing clicks on every monitor, and
 // monitors taken away and given back under the running app.
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <set>
 
 #include "desktop_fixture.h"
@@ -10,7 +12,12 @@
 namespace desktop {
 namespace {
 
-constexpr int kHeight = 90;  // the medium size
+// The device scale the suite runs the app at (QT_SCALE_FACTOR): each strip is
+// the medium size's 90 points tall in device pixels.
+int testScale() {
+    const char* s = std::getenv("PAWLANE_SCREENS_SCALE");
+    return s && *s ? std::atoi(s) : 1;
+}
 
 struct Monitors {
     const char* name;
@@ -21,15 +28,21 @@ struct Monitors {
 const char* const kClear =
     "for m in $(xrandr --listmonitors | awk 'NR>1 {print $2}' | tr -d '*+'); do xrandr --delmonitor $m; done;";
 
-const Monitors kLayouts[] = {
-    {"two side by side, different heights",
-     "--setmonitor '*A' 1440/381x900/238+0+0 screen --setmonitor B 1920/508x1080/286+1440+0 none",
-     {{0, 900 - kHeight, 1440, kHeight}, {1440, 1080 - kHeight, 1920, kHeight}}},
-    {"three, the primary in the middle",
-     "--setmonitor A 1280/338x1024/270+0+0 screen --setmonitor '*B' 1440/381x900/238+1280+0 none "
-     "--setmonitor C 1440/381x1080/286+2720+0 none",
-     {{0, 1024 - kHeight, 1280, kHeight}, {1280, 900 - kHeight, 1440, kHeight}, {2720, 1080 - kHeight, 1440, kHeight}}},
-};
+const std::vector<Monitors>& layouts() {
+    static const std::vector<Monitors> all = [] {
+        const int h = 90 * testScale();
+        return std::vector<Monitors>{
+            {"two side by side, different heights",
+             "--setmonitor '*A' 1440/381x900/238+0+0 screen --setmonitor B 1920/508x1080/286+1440+0 none",
+             {{0, 900 - h, 1440, h}, {1440, 1080 - h, 1920, h}}},
+            {"three, the primary in the middle",
+             "--setmonitor A 1280/338x1024/270+0+0 screen --setmonitor '*B' 1440/381x900/238+1280+0 none "
+             "--setmonitor C 1440/381x1080/286+2720+0 none",
+             {{0, 1024 - h, 1280, h}, {1280, 900 - h, 1440, h}, {2720, 1080 - h, 1440, h}}},
+        };
+    }();
+    return all;
+}
 
 std::string str(const std::vector<Rect>& rects) {
     std::string out;
@@ -68,7 +81,9 @@ protected:
         writePreferences(prefs);
         sh(std::string(kClear) + "xrandr " + layout.xrandr);
         sleepMs(300);
-        auto app = startApp({}, name);
+        std::map<std::string, std::string> env;
+        if (testScale() != 1) env["QT_SCALE_FACTOR"] = std::to_string(testScale());
+        auto app = startApp({}, name, env);
         const auto strips = waitForStrips(*app, layout.strips);
         EXPECT_EQ(str(strips), str(layout.strips)) << app->err();
         return app;
@@ -132,7 +147,7 @@ protected:
 
 TEST_F(ScreensTest, OneStripRunsAcrossEveryMonitor) {
     auto backdrop = startBackdrop();
-    for (const Monitors& layout : kLayouts) {
+    for (const Monitors& layout : layouts()) {
         SCOPED_TRACE(layout.name);
         // Slow pets, to be clicked where they are seen; ten, spread over the whole strip.
         auto app = startOn(layout, R"("petCounts": {"shiba": 4, "cat": 3, "fox": 3}, "speedIdx": 0, "allScreens": true)",
@@ -165,7 +180,7 @@ TEST_F(ScreensTest, OneStripRunsAcrossEveryMonitor) {
 
 TEST_F(ScreensTest, AFullScreenWindowHidesItsOwnMonitorsStretchOnly) {
     auto backdrop = startBackdrop();
-    const Monitors& two = kLayouts[0];
+    const Monitors& two = layouts()[0];
     auto app = startOn(two, R"("petCounts": {"shiba": 4, "cat": 4}, "speedIdx": 2, "allScreens": true)");
     if (HasFailure()) return;
     {
@@ -194,7 +209,7 @@ TEST_F(ScreensTest, AFullScreenWindowHidesItsOwnMonitorsStretchOnly) {
 
 TEST_F(ScreensTest, MonitorsGoneAndBackUnderTheRunningApp) {
     auto backdrop = startBackdrop();
-    const Monitors& three = kLayouts[1];
+    const Monitors& three = layouts()[1];
     auto app = startOn(three, R"("petCounts": {"shiba": 3, "fox": 3}, "speedIdx": 2, "allScreens": true)");
     if (HasFailure()) return;
     sleepMs(3000);  // pets spread over the three
