@@ -34,6 +34,10 @@ constexpr int kFrameSettleMs = 300;
 // How often the strip asks again for its place after something moved it.
 constexpr int kPlaceRequests = 3;
 constexpr int kStackSettleMs = 400;
+// Under a full-screen window, how often to look whether it still is one: a
+// manager may leave full screen by changing only the window's state, which
+// the root never hears of.
+constexpr int kCoveredLookMs = 1000;
 // Clicks come only where the pointer is: this far from the strip (in points),
 // none of it needs to take input, and the input shape can wait. A pointer
 // crosses it in a few ticks, and a click comes later still.
@@ -146,6 +150,9 @@ QtStripWindow::QtStripWindow()
     stackSettled_->setSingleShot(true);
     stackSettled_->setInterval(kStackSettleMs);
     connect(stackSettled_, &QTimer::timeout, this, &QtStripWindow::keepPlace);
+    coveredLook_ = new QTimer(this);
+    coveredLook_->setInterval(kCoveredLookMs);
+    connect(coveredLook_, &QTimer::timeout, this, &QtStripWindow::keepPlace);
     connect(&x11::DesktopWatch::shared(), &x11::DesktopWatch::stackingChanged, this,
             &QtStripWindow::onStackingChanged);
     // Native Wayland windows in full screen, which X never sees.
@@ -170,6 +177,10 @@ void QtStripWindow::keepPlace() {
                          x11::DesktopWatch::Stacking::UnderFullScreen;
     if (covered != underFullScreen_) {
         underFullScreen_ = covered;
+        if (covered)
+            coveredLook_->start();
+        else
+            coveredLook_->stop();
         applyVisibility();
     }
     if (isVisible() && geometry() != target_ && placeRequests_ < kPlaceRequests) {

@@ -147,6 +147,8 @@ private:
     bool underFullScreen_ = false;
     // Runs keepPlace() once more when a burst of changes has settled.
     QTimer* stackSettled_ = nullptr;
+    // Runs it every second while a full-screen window covers the strip.
+    QTimer* coveredLook_ = nullptr;
     Showing showing_ = Showing::QtOnly;
     std::vector<RectF> hitAreas_;
     PointF pointer_{-1e9, -1e9};

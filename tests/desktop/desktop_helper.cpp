@@ -6,7 +6,12 @@
 //                                         the same in the full-screen state, above
 //                                         everything (a video, a game); first put
 //                                         at x, y, w, h: full screen on that monitor
-// stdin lines: "height <n>" resizes the dock; "quit" (or end of input) leaves.
+//   desktop_helper statefull <r> <g> <b>  a full-screen window as a manager leaves
+//                                         it: its own WM_STATE and full-screen
+//                                         state, unmanaged, above everything
+// stdin lines: "height <n>" resizes the dock; "windowed" takes the full-screen
+// state away and nothing else, as some managers leave full screen (the root
+// hears nothing of it); "quit" (or end of input) leaves.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -65,18 +70,25 @@ int main(int argc, char** argv) {
     }
 
     std::uint32_t pixel = 0x303030;
-    if ((mode == "backdrop" || mode == "fullscreen") && argc >= 5)
+    if ((mode == "backdrop" || mode == "fullscreen" || mode == "statefull") && argc >= 5)
         pixel = (std::uint32_t(std::atoi(argv[2])) << 16) | (std::uint32_t(std::atoi(argv[3])) << 8) |
                 std::uint32_t(std::atoi(argv[4]));
     const xcb_window_t w = xcb_generate_id(conn);
-    const std::uint32_t values[] = {pixel, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};
+    const std::uint32_t values[] = {pixel, mode == "statefull" ? 1u : 0u,
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE};
     xcb_create_window(conn, XCB_COPY_FROM_PARENT, w, screen->root, std::int16_t(X), std::int16_t(Y), std::uint16_t(W),
-                      std::uint16_t(H), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+                      std::uint16_t(H), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     if (mode == "dock") {
         setAtomProperty(w, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK");
         placeDock(w, std::atoi(argv[2]));
     } else if (mode == "fullscreen") {
+        setAtomProperty(w, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
+    } else if (mode == "statefull") {
+        // What a manager puts on the windows it manages: normal state, no icon.
+        const xcb_atom_t wmState = atom("WM_STATE");
+        const std::uint32_t normal[] = {1, XCB_NONE};
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, normal);
         setAtomProperty(w, "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN");
     } else {
         // Below everything, undecorated, covering the screen.
@@ -111,6 +123,13 @@ int main(int argc, char** argv) {
                 const std::string line = pendingInput.substr(0, end);
                 pendingInput.erase(0, end + 1);
                 if (line == "quit") return 0;
+                if (line == "windowed") {
+                    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 0,
+                                        nullptr);
+                    xcb_flush(conn);
+                    std::printf("ok\n");
+                    std::fflush(stdout);
+                }
                 if (line.rfind("height ", 0) == 0 && mode == "dock") {
                     placeDock(w, std::atoi(line.c_str() + 7));
                     xcb_flush(conn);

@@ -181,6 +181,24 @@ TEST_F(DesktopTest, EmptyStripPassesClicksAndPetsTakeThem) {
     EXPECT_NEAR(dragged->x + dragged->w / 2, targetX, 30) << "the pet did not follow the pointer";
 }
 
+// A manager may leave full screen by changing the window's state alone: no
+// restack, no move, nothing the root hears. The pets still come back.
+TEST_F(DesktopTest, PetsComeBackWhenAFullScreenWindowLeavesFullScreenSilently) {
+    auto run = startSlowShiba();
+    ASSERT_TRUE(run.strip);
+    Child full({HELPER_BINARY, "statefull", "30", "60", "200"}, {}, dir_ + "/statefull");
+    ASSERT_TRUE(full.waitForOutput("ready", 3000));
+    bool gone = false;
+    for (int waited = 0; waited < 3000 && !gone; waited += 50, sleepMs(50))
+        gone = x_->windowsOf(run.app->pid()).empty();
+    ASSERT_TRUE(gone) << "the strip stayed mapped over a full-screen window";
+    sleepMs(1000);  // every settling of the stack is over
+    full.writeLine("windowed");
+    ASSERT_TRUE(full.waitForOutput("ok", 3000));
+    EXPECT_TRUE(waitForStrip(*run.app, 3000)) << "the strip stayed away after the window left full screen";
+    EXPECT_TRUE(run.app->running()) << run.app->err();
+}
+
 TEST_F(DesktopTest, HiddenPetsMapNoStripButTheAppRuns) {
     writePreferences(R"("petCounts": {"shiba": 1}, "petsHidden": true)");
     auto app = startApp();
