@@ -2,6 +2,7 @@
 # "Every Screen" on the layer-shell strip, on a headless sway with two outputs
 # side by side (the second at scale 2): pets drawn on each output's bottom
 # edge in time, a click on the empty strip reaching the window below on each,
+# a full-screen window on the second hiding that stretch only,
 # and the second output taken away and given back under the running app.
 #   run_layer_screens_tests.sh <pawlane> <wayland_client>
 # Without sway or grim: a loud skip (exit 77), but a failure on CI.
@@ -118,6 +119,37 @@ for n in 1 2; do
     passes $n
     check "a click on the empty strip reaches the window below on output $n" $? "the window saw no press"
 done
+
+# A full-screen window on the second output hides that stretch only: pets go
+# on showing on the first. Same colour as the windows below, so any pixel of
+# ours over it counts.
+mkfifo "$HOME/fullscreen.in"
+swaymsg focus output HEADLESS-2 >/dev/null
+"$bin/wayland_client" window 32 64 96 fullscreen <"$HOME/fullscreen.in" >"$HOME/fullscreen.log" 2>&1 &
+pids+=($!)
+exec 3>"$HOME/fullscreen.in"
+for _ in $(seq 50); do grep -q ready "$HOME/fullscreen.log" && break; sleep 0.1; done
+sleep 0.5
+covered=0 shown1=1
+for _ in $(seq 30); do
+    pixels=$(look 2)
+    [ "${pixels:-1}" = 0 ] || covered=$((covered + 1))
+    [ $shown1 = 0 ] || { [ "$(look 1)" -gt 100 ] && shown1=0; }
+    sleep 0.1
+done
+[ $covered = 0 ]
+check "a full-screen window on the second output covers its stretch" $? "pets over it in $covered looks of 30"
+check "the first output's stretch shows pets beside it" $shown1 "nothing in its band"
+echo normal >&3
+back2=1
+for _ in $(seq 300); do
+    grep -q "done normal" "$HOME/fullscreen.log" && [ "$(look 2)" -gt 100 ] && { back2=0; break; }
+    sleep 0.1
+done
+check "the pets come back on the second output when the window leaves full screen" $back2 "nothing in its band"
+exec 3>&-
+kill $! 2>/dev/null
+sleep 0.3
 
 # A right click on a pet on the second output opens the menu there, as a
 # popup of that output's surface.
