@@ -27,7 +27,7 @@ LayerStrips::LayerStrips(Connection& connection, std::string screenName, QPoint 
         main_.outputsChanged();
         for (auto& extra : extras_) extra->strip.outputsChanged();
         // A stretch may have lost its output or found one.
-        if (stretchSource_ && stretchSource_().size() > 1) layOut();
+        if (auto stretches = currentStretches(); stretches.size() > 1) layOut(stretches);
     };
 }
 
@@ -58,7 +58,11 @@ const Output* LayerStrips::outputFor(const StripStretch& stretch, const std::vec
     return nullptr;
 }
 
-void LayerStrips::refreshFrame() { layOut(); }
+void LayerStrips::refreshFrame() { layOut(currentStretches()); }
+
+std::vector<StripStretch> LayerStrips::currentStretches() const {
+    return stretchSource_ ? stretchSource_() : std::vector<StripStretch>{};
+}
 
 LayerStrip& LayerStrips::strip(std::size_t i) { return i == 0 ? main_ : extras_.at(i - 1)->strip; }
 
@@ -67,8 +71,7 @@ void LayerStrips::dropExtra(std::size_t i) {
     extras_.erase(extras_.begin() + std::ptrdiff_t(i));
 }
 
-void LayerStrips::layOut() {
-    const std::vector<StripStretch> stretches = stretchSource_ ? stretchSource_() : std::vector<StripStretch>{};
+void LayerStrips::layOut(const std::vector<StripStretch>& stretches) {
     if (stretches.size() < 2) {
         while (!extras_.empty()) dropExtra(extras_.size() - 1);
         main_.place(screenName_, screenAt_);

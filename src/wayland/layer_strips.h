@@ -58,7 +58,8 @@ private:
     // The output showing a stretch: the one whose left edge is the stretch's,
     // else the one holding that edge; nullptr when none (not told yet, or gone).
     const Output* outputFor(const StripStretch& stretch, const std::vector<const Output*>& taken) const;
-    void layOut();
+    std::vector<StripStretch> currentStretches() const;
+    void layOut(const std::vector<StripStretch>& stretches);
     void dropExtra(std::size_t i);
 
     Connection& c_;
