@@ -3,13 +3,18 @@
 #
 # Outside:  kwin_prepare <work>: sway_prepare's folders (the sway config stays
 #             unused), a copy of kwin_wayland and this file in bin/.
-# Inside:   source "$(dirname "$0")/bin/headless_kwin.sh"; kwin_start <scale> [xwayland]
+# Inside:   source "$(dirname "$0")/bin/headless_kwin.sh"; kwin_start <scale> [xwayland] [second scale]
 #             starts KWin on an output of 1440 x 900 points at the scale
 #             (KWin takes fractions), waits for its socket and a way to read
 #             its screen, and exports WAYLAND_DISPLAY and, with XWayland,
 #             DISPLAY; sets kwin (its pid), kwin_output (the output's name)
 #             and kwin_xvfb (the pid of its Xvfb, if any, to end with it),
 #             and kwin_no_shots to the reason when its screenshots fail.
+#             With a second scale, a second output of the same pixels at that
+#             scale stands right of the first (set through KWin's output
+#             management, which needs bin/wayland_client): kwin_outputs names
+#             both, and nested, kwin_origins holds where each output's window
+#             stands in the Xvfb (KWIN_SHOT_ORIGIN for kwin_shot).
 #             Returns 77 when KWin or its XWayland did not start.
 # The output is KWin's virtual one, read through its screenshot interface on
 # the session bus. KWin 6 offers that interface only when it composites with
@@ -35,11 +40,11 @@ kwin_nested() {
     [ "${version:-5}" -ge 6 ]
 }
 
-# A private Xvfb of the output's size in pixels for KWin's nested output; sets
-# kwin_xvfb (its pid) and nested_display.
+# A private Xvfb of the outputs' size in pixels, side by side, for KWin's
+# nested outputs; sets kwin_xvfb (its pid) and nested_display.
 kwin_xvfb_start() {
-    local scale=$1 size _
-    size=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1440 * s + 0.5, 900 * s + 0.5 }')
+    local scale=$1 count=${2:-1} size _
+    size=$(awk -v s="$scale" -v n="$count" 'BEGIN { printf "%dx%d", n * int(1440 * s + 0.5), 900 * s + 0.5 }')
     rm -f "$HOME/xvfb.display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$HOME/xvfb.display" >/dev/null \
         2>"$HOME/xvfb.log" &
@@ -49,30 +54,57 @@ kwin_xvfb_start() {
     nested_display=":$(head -1 "$HOME/xvfb.display")"
 }
 
-# KWin's saved output settings: its one output at the scale, in pixels that
-# make 1440 x 900 points.
+# KWin's saved output settings: its output at the scale, in pixels that make
+# 1440 x 900 points; with a second scale, a second output of those pixels at
+# that scale right of it.
 kwin_output_settings() {
-    awk -v s="$1" -v name="$kwin_output" 'BEGIN {
-        printf "[{\"name\": \"outputs\", \"data\": [{\"connectorName\": \"%s\", \"scale\": %s, ", name, s
-        printf "\"mode\": {\"width\": %d, \"height\": %d, \"refreshRate\": 60000}}]},\n", 1440 * s + 0.5, 900 * s + 0.5
-        printf " {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": [{\"enabled\": true, "
-        printf "\"outputIndex\": 0, \"position\": {\"x\": 0, \"y\": 0}, \"priority\": 0}]}]}]\n"
+    awk -v s="$1" -v s2="${2:-}" 'BEGIN {
+        w = int(1440 * s + 0.5); h = int(900 * s + 0.5)
+        n = s2 == "" ? 1 : 2; scale[0] = s; scale[1] = s2
+        printf "[{\"name\": \"outputs\", \"data\": ["
+        for (i = 0; i < n; i++)
+            printf "%s{\"connectorName\": \"X11-%d\", \"scale\": %s, \"mode\": {\"width\": %d, \"height\": %d, \"refreshRate\": 60000}}",
+                i ? ", " : "", i, scale[i], w, h
+        printf "]},\n {\"name\": \"setups\", \"data\": [{\"lidClosed\": false, \"outputs\": ["
+        for (i = 0; i < n; i++)
+            printf "%s{\"enabled\": true, \"outputIndex\": %d, \"position\": {\"x\": %d, \"y\": 0}, \"priority\": %d}",
+                i ? ", " : "", i, i ? 1440 : 0, i
+        printf "]}]}]\n"
     }'
 }
 
+# Nested, every output is a window at the Xvfb's top left corner: the second
+# goes right of the first, where kwin_shot reads it.
+kwin_place_windows() {
+    local w h _ ids=()
+    w=$(awk -v s="$1" 'BEGIN { printf "%d", 1440 * s + 0.5 }') h=$(awk -v s="$1" 'BEGIN { printf "%d", 900 * s + 0.5 }')
+    for _ in $(seq 50); do
+        mapfile -t ids < <(DISPLAY=$nested_display xwininfo -root -children 2>/dev/null |
+            awk -v size=" ${w}x$h+" '$1 ~ /^0x/ && index($0, size) { print $1 }')
+        [ ${#ids[@]} -ge 2 ] && break
+        sleep 0.1
+    done
+    [ ${#ids[@]} -ge 2 ] || { echo "KWin made ${#ids[@]} windows in its Xvfb, not 2"; return 1; }
+    # X11-1's window is made second: its id is the higher.
+    DISPLAY=$nested_display xdotool windowmove "$(printf '%s\n' "${ids[@]}" | sort | tail -1)" "$w" 0 || return 1
+    kwin_origins=("0,0" "$w,0")
+}
+
 kwin_start() {
-    local scale=$1 xwayland=() backend=(--virtual) nested_display=""
+    local scale=$1 xwayland=() backend=(--virtual) nested_display="" second=${3:-} count=()
     [ "${2:-}" = xwayland ] && xwayland=(--xwayland)
-    kwin_output=Virtual-0 kwin_xvfb=""
+    [ -n "$second" ] && count=(--output-count 2)
+    kwin_output=Virtual-0 kwin_xvfb="" kwin_outputs=(Virtual-0 Virtual-1) kwin_origins=()
     unset KWIN_SHOT_DISPLAY KWIN_SHOT_SCALE
     if kwin_nested; then
         command -v Xvfb >/dev/null || { echo "KWin 6 without a render node needs Xvfb to show its output"; return 77; }
-        kwin_xvfb_start "$scale" || { echo "Xvfb did not start:"; tail -5 "$HOME/xvfb.log"; kwin_stop_xvfb; return 77; }
+        kwin_xvfb_start "$scale" $((${#count[@]} ? 2 : 1)) ||
+            { echo "Xvfb did not start:"; tail -5 "$HOME/xvfb.log"; kwin_stop_xvfb; return 77; }
         # KWin names its nested outputs by their backend. Nested, it takes the
         # output's scale from its saved output settings, not from --scale.
-        backend=(--x11-display "$nested_display") kwin_output=X11-0
+        backend=(--x11-display "$nested_display") kwin_output=X11-0 kwin_outputs=(X11-0 X11-1)
         mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}"
-        kwin_output_settings "$scale" >"${XDG_CONFIG_HOME:-$HOME/.config}/kwinoutputconfig.json"
+        kwin_output_settings "$scale" "$second" >"${XDG_CONFIG_HOME:-$HOME/.config}/kwinoutputconfig.json"
         export KWIN_SHOT_DISPLAY=$nested_display KWIN_SHOT_SCALE=$scale
         echo "KWin $("$(dirname "${BASH_SOURCE[0]}")/kwin_wayland" --version 2>/dev/null | sed -n 's/^kwin //p')" \
             "has no GPU render node here: it runs nested in Xvfb $nested_display, read from there"
@@ -85,8 +117,8 @@ kwin_start() {
     # No permission checks: the tests' fake input and screenshots are
     # interfaces KWin keeps for its own desktop's programs.
     KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-        "$(dirname "${BASH_SOURCE[0]}")/kwin_wayland" "${backend[@]}" --width 1440 --height 900 --scale "$scale" \
-        "${xwayland[@]}" --no-lockscreen --no-global-shortcuts --no-kactivities -- "$HOME/tell-display" \
+        "$(dirname "${BASH_SOURCE[0]}")/kwin_wayland" "${backend[@]}" "${count[@]}" --width 1440 --height 900 \
+        --scale "$scale" "${xwayland[@]}" --no-lockscreen --no-global-shortcuts --no-kactivities -- "$HOME/tell-display" \
         >"$HOME/kwin.log" 2>&1 &
     kwin=$!
     local _
@@ -104,6 +136,14 @@ kwin_start() {
         export DISPLAY=$(cat "$HOME/display" 2>/dev/null)
         if [ -z "$DISPLAY" ]; then
             echo "XWayland did not start:"; tail -5 "$HOME/kwin.log"; kill $kwin; kwin_stop_xvfb; return 77
+        fi
+    fi
+    if [ -n "$second" ]; then
+        if [ -n "$nested_display" ]; then
+            kwin_place_windows "$scale" || { kill $kwin; kwin_stop_xvfb; return 77; }
+        else
+            "$(dirname "${BASH_SOURCE[0]}")/wayland_client" output Virtual-1 scale "$second" position 1440 0 ||
+                { echo "KWin did not set its second output"; kill $kwin; return 77; }
         fi
     fi
     [ -n "$nested_display" ] && return 0
@@ -136,6 +176,18 @@ kwin_start() {
     echo "KWin offers no screenshots (${how:-compositing type unknown}$(ls /dev/dri/renderD* >/dev/null 2>&1 ||
         echo ", no GPU render node in /dev/dri")):"
     tail -5 "$HOME/kwin.log"; kill $kwin; return 77
+}
+
+# Sends the window of that title to KWin's output of that index, through a
+# script on its scripting interface: KWin opens every new window on the first
+# output, and neither the pointer nor a window rule moves it there headless.
+kwin_to_output() {  # <title> <index>
+    printf '%s\n' 'const windows = workspace.windowList ? workspace.windowList() : workspace.clientList();' \
+        "for (const w of windows) if (w.caption === \"$1\")" \
+        "    workspace.sendClientToScreen(w, workspace.screens ? workspace.screens[$2] : $2);" >"$HOME/to-output.js"
+    dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.loadScript \
+        string:"$HOME/to-output.js" string:"to-output-$RANDOM" >/dev/null &&
+        dbus-send --session --print-reply --dest=org.kde.KWin /Scripting org.kde.kwin.Scripting.start >/dev/null
 }
 
 kwin_stop_xvfb() {

@@ -10,6 +10,9 @@
 // a GPU render node; without one the suites run it on its nested X11 output,
 // whose window fills a private Xvfb: KWIN_SHOT_DISPLAY names that Xvfb and
 // KWIN_SHOT_SCALE the output's scale, and the pixels are read from its screen.
+// With more than one output, each a window of that Xvfb, KWIN_SHOT_ORIGIN
+// ("<x>,<y>" in the Xvfb's pixels) is where the output's window stands, and the
+// rectangle is in that output's points.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,7 +47,8 @@ bool writePpm(const char* path, int width, int height, const QImage& rgb888) {
 }
 
 // The rectangle from the Xvfb screen that KWin's output window fills.
-int shootX11(const char* display, double scale, int x, int y, unsigned w, unsigned h, const char* path) {
+int shootX11(const char* display, double scale, int originX, int originY, int x, int y, unsigned w, unsigned h,
+             const char* path) {
     int screenNumber = 0;
     const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c(xcb_connect(display, &screenNumber),
                                                                           xcb_disconnect);
@@ -56,8 +60,9 @@ int shootX11(const char* display, double scale, int x, int y, unsigned w, unsign
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     const xcb_screen_t* screen = it.data;
     // Device pixels, rounded as the compositor rounds a scaled rectangle.
-    const int px = int(std::lround(x * scale)), py = int(std::lround(y * scale));
-    const int pw = int(std::lround((x + int(w)) * scale)) - px, ph = int(std::lround((y + int(h)) * scale)) - py;
+    const int px = originX + int(std::lround(x * scale)), py = originY + int(std::lround(y * scale));
+    const int pw = originX + int(std::lround((x + int(w)) * scale)) - px;
+    const int ph = originY + int(std::lround((y + int(h)) * scale)) - py;
     if (px < 0 || py < 0 || pw <= 0 || ph <= 0 || px + pw > screen->width_in_pixels ||
         py + ph > screen->height_in_pixels) {
         std::fprintf(stderr, "kwin_shot: %dx%d at %d,%d is off the %dx%d screen\n", pw, ph, px, py,
@@ -97,7 +102,13 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (const char* display = std::getenv("KWIN_SHOT_DISPLAY"); display && *display) {
         const char* scale = std::getenv("KWIN_SHOT_SCALE");
-        return shootX11(display, scale && *scale ? std::atof(scale) : 1.0, x, y, w, h, argv[3]);
+        const char* origin = std::getenv("KWIN_SHOT_ORIGIN");
+        int originX = 0, originY = 0;
+        if (origin && *origin && std::sscanf(origin, "%d,%d", &originX, &originY) != 2) {
+            std::fprintf(stderr, "kwin_shot: KWIN_SHOT_ORIGIN is not <x>,<y>: %s\n", origin);
+            return 2;
+        }
+        return shootX11(display, scale && *scale ? std::atof(scale) : 1.0, originX, originY, x, y, w, h, argv[3]);
     }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return 1;

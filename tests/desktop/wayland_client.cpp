@@ -28,6 +28,10 @@
 //   wayland_client pointer              exit 0 when the compositor offers a
 //                                       synthetic pointer this client speaks
 //   wayland_client has-fake-input       exit 0 when built with KWin's fake input
+//   wayland_client output <name> [enable|disable] [scale <s>] [position <x> <y>]
+//                                       changes one of KWin's outputs through its
+//                                       output management, as its display
+//                                       settings do; exit 0 once KWin applied it
 // The synthetic pointer and keyboard are wlroots' virtual ones or KWin's fake
 // input, whichever the compositor offers (the latter only when built with its glue).
 #include <linux/input-event-codes.h>
@@ -52,6 +56,8 @@
 #include "zwp-virtual-keyboard-unstable-v1-client-protocol.h"
 #ifdef HAVE_FAKE_INPUT
 #include "fake-input-client-protocol.h"
+#include "kde-output-device-v2-client-protocol.h"
+#include "kde-output-management-v2-client-protocol.h"
 #endif
 
 namespace {
@@ -66,6 +72,12 @@ struct Globals {
 #ifdef HAVE_FAKE_INPUT
     org_kde_kwin_fake_input* fake = nullptr;
     uint32_t fakeVersion = 0;
+    kde_output_management_v2* outputManagement = nullptr;
+    struct OutputDevice {
+        kde_output_device_v2* device;
+        std::string name;
+    };
+    std::vector<std::unique_ptr<OutputDevice>> outputDevices;
 #endif
     zxdg_output_manager_v1* xdgOutputs = nullptr;
     wl_output* output = nullptr;
@@ -79,6 +91,24 @@ void outputMode(void* data, wl_output*, uint32_t, int32_t w, int32_t h, int32_t)
     g->width = w;
     g->height = h;
 }
+
+#ifdef HAVE_FAKE_INPUT
+// An event's opcode by its name: the protocol files of Debian's releases add
+// events over the versions, so none is counted by hand.
+int eventOpcode(const wl_interface& iface, const char* name) {
+    for (int i = 0; i < iface.event_count; ++i)
+        if (std::strcmp(iface.events[i].name, name) == 0) return i;
+    return -1;
+}
+
+// An output device's name, and below the outcome of a configuration, through
+// a dispatcher: a listener would have to name every event of the bound version.
+int deviceEvent(const void*, void* target, uint32_t opcode, const wl_message*, wl_argument* args) {
+    auto* known = static_cast<Globals::OutputDevice*>(wl_proxy_get_user_data(static_cast<wl_proxy*>(target)));
+    if (int(opcode) == eventOpcode(kde_output_device_v2_interface, "name")) known->name = args[0].s ? args[0].s : "";
+    return 0;
+}
+#endif
 
 void global(void* data, wl_registry* r, uint32_t name, const char* iface, [[maybe_unused]] uint32_t version) {
     auto* g = static_cast<Globals*>(data);
@@ -100,6 +130,19 @@ void global(void* data, wl_registry* r, uint32_t name, const char* iface, [[mayb
         g->fake = static_cast<org_kde_kwin_fake_input*>(
             wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, g->fakeVersion));
         org_kde_kwin_fake_input_authenticate(g->fake, "pawlane tests", "synthetic clicks");
+    }
+    // Bound no newer than this client's protocol files know.
+    if (i == "kde_output_management_v2")
+        g->outputManagement = static_cast<kde_output_management_v2*>(wl_registry_bind(
+            r, name, &kde_output_management_v2_interface,
+            std::min(version, uint32_t(kde_output_management_v2_interface.version))));
+    if (i == "kde_output_device_v2") {
+        auto* device = static_cast<kde_output_device_v2*>(wl_registry_bind(
+            r, name, &kde_output_device_v2_interface,
+            std::min(version, uint32_t(kde_output_device_v2_interface.version))));
+        g->outputDevices.push_back(std::make_unique<Globals::OutputDevice>(Globals::OutputDevice{device, {}}));
+        wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(device), deviceEvent, nullptr,
+                                g->outputDevices.back().get());
     }
 #endif
     if (i == "zxdg_output_manager_v1")
@@ -308,7 +351,10 @@ int window(wl_display* d, Globals& g, uint32_t colour, bool fullscreen) {
     w.surface = wl_compositor_create_surface(g.compositor);
     xdg_surface* xs = xdg_wm_base_get_xdg_surface(g.wm, w.surface);
     xdg_toplevel* top = xdg_surface_get_toplevel(xs);
-    xdg_toplevel_set_title(top, "backdrop");
+    // Its colour in its title: window rules tell two windows apart by it.
+    const std::string title = "backdrop " + std::to_string(colour >> 16) + ' ' + std::to_string((colour >> 8) & 0xff) +
+                              ' ' + std::to_string(colour & 0xff);
+    xdg_toplevel_set_title(top, title.c_str());
     // Over the whole output: sway tiles it so, KWin needs the asking.
     if (fullscreen)
         xdg_toplevel_set_fullscreen(top, nullptr);
@@ -476,6 +522,52 @@ int band(const char* file, int r, int g, int b, double scale) {
     return 0;
 }
 
+#ifdef HAVE_FAKE_INPUT
+int configurationEvent(const void*, void* target, uint32_t opcode, const wl_message*, wl_argument*) {
+    auto* outcome = static_cast<int*>(wl_proxy_get_user_data(static_cast<wl_proxy*>(target)));
+    *outcome = int(opcode) == eventOpcode(kde_output_configuration_v2_interface, "applied") ? 0 : 1;
+    return 0;
+}
+
+int configureOutput(wl_display* d, Globals& g, const std::string& name, const std::vector<std::string>& changes) {
+    if (!g.outputManagement || g.outputDevices.empty()) {
+        std::fprintf(stderr, "the compositor offers no KWin output management\n");
+        return 1;
+    }
+    wl_display_roundtrip(d);
+    kde_output_device_v2* device = nullptr;
+    for (const auto& known : g.outputDevices)
+        if (known->name == name) device = known->device;
+    if (!device) {
+        std::fprintf(stderr, "no output named %s\n", name.c_str());
+        return 1;
+    }
+    kde_output_configuration_v2* config = kde_output_management_v2_create_configuration(g.outputManagement);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const std::string& c = changes[i];
+        if (c == "enable" || c == "disable") {
+            kde_output_configuration_v2_enable(config, device, c == "enable");
+        } else if (c == "scale" && i + 1 < changes.size()) {
+            kde_output_configuration_v2_scale(config, device, wl_fixed_from_double(std::atof(changes[++i].c_str())));
+        } else if (c == "position" && i + 2 < changes.size()) {
+            kde_output_configuration_v2_position(config, device, std::atoi(changes[i + 1].c_str()),
+                                                 std::atoi(changes[i + 2].c_str()));
+            i += 2;
+        } else {
+            std::fprintf(stderr, "unknown output change %s\n", c.c_str());
+            return 2;
+        }
+    }
+    int outcome = -1;
+    wl_proxy_add_dispatcher(reinterpret_cast<wl_proxy*>(config), configurationEvent, nullptr, &outcome);
+    kde_output_configuration_v2_apply(config);
+    while (outcome < 0 && wl_display_dispatch(d) >= 0) {
+    }
+    if (outcome != 0) std::fprintf(stderr, "KWin did not apply the change to %s\n", name.c_str());
+    return outcome == 0 ? 0 : 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -535,6 +627,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "menukeys" && argc >= 4)
         return menuKeys(d, g, std::atoi(argv[2]), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
+#ifdef HAVE_FAKE_INPUT
+    if (mode == "output" && argc >= 4)
+        return configureOutput(d, g, argv[2], std::vector<std::string>(argv + 3, argv + argc));
+#endif
     if (mode == "drag" && argc == 6)
         return drag(d, g, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     std::fprintf(stderr, "usage: wayland_client window <r> <g> <b> | click <x> <y> [left|right] [count] | "
