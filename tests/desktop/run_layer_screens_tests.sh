@@ -1,33 +1,53 @@
 #!/usr/bin/env bash
-# "Every Screen" on the layer-shell strip, on a headless sway with two outputs
-# side by side (the second at scale 2): pets drawn on each output's bottom
-# edge in time, a click on the empty strip reaching the window below on each,
-# a full-screen window on the second hiding that stretch only,
-# and the second output taken away and given back under the running app.
-#   run_layer_screens_tests.sh <pawlane> <wayland_client>
-# Without sway or grim: a loud skip (exit 77), but a failure on CI.
+# "Every Screen" on the layer-shell strip, on a headless compositor with two
+# outputs side by side (the second at scale 2): pets drawn on each output's
+# bottom edge in time, a click on the empty strip reaching the window below on
+# each, and outputs taken away and given back under the running app.
+#   run_layer_screens_tests.sh sway|kwin <pawlane> <wayland_client> [kwin_shot]
+# sway: both outputs 1440 x 900 points, a full-screen window on the second
+# hiding that stretch only, a menu on the second, a third output
+# plugged in and unplugged. KWin (its virtual outputs, or nested in an Xvfb
+# without a render node): outputs of the same pixels, so the second is 720 x 450
+# points; the second taken away and given back through KWin's output management.
+# Without the compositor or its tools: a loud skip (exit 77), but a failure on CI.
 set -u
-app=$1
-client=$2
+compositor=$1
+app=$2
+client=$3
+shot=${4:-}
 
 skip() {
     if [ "${CI:-}" = true ]; then
-        echo "******** FAILED: layer-shell every-screen tests cannot run on CI: $* ********"
+        echo "******** FAILED: layer-shell every-screen tests ($compositor) cannot run on CI: $* ********"
         exit 1
     fi
-    echo "******** SKIPPED layer-shell every-screen tests: $* ********"
+    echo "******** SKIPPED layer-shell every-screen tests ($compositor): $* ********"
     exit 77
 }
-for tool in sway swaymsg grim setpriv dbus-run-session; do
+case $compositor in
+    sway) tools=(sway swaymsg grim) ;;
+    kwin) tools=(kwin_wayland dbus-send) ;;
+    *) echo "usage: $0 sway|kwin <pawlane> <wayland_client> [kwin_shot]"; exit 2 ;;
+esac
+for tool in "${tools[@]}" setpriv dbus-run-session; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
+if [ "$compositor" = kwin ]; then
+    "$client" has-fake-input ||
+        skip "the test client was built without KWin's fake input (plasma-wayland-protocols, scripts/install-deps.sh)"
+fi
 
 work=$(mktemp -d /tmp/pawlane-screens.XXXXXX)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 source "$(dirname "$0")/headless_sway.sh"
-sway_prepare "$work" disable 1 \
-    "output HEADLESS-2 resolution 2880x1800 scale 2 position 1440 0 bg #102030 solid_color" \
-    "output HEADLESS-1 position 0 0" "output HEADLESS-3 resolution 1440x900 position 2880 0 bg #102030 solid_color"
+source "$(dirname "$0")/headless_kwin.sh"
+case $compositor in
+    sway) sway_prepare "$work" disable 1 \
+            "output HEADLESS-2 resolution 2880x1800 scale 2 position 1440 0 bg #102030 solid_color" \
+            "output HEADLESS-1 position 0 0" "output HEADLESS-3 resolution 1440x900 position 2880 0 bg #102030 solid_color" ;;
+    kwin) kwin_prepare "$work" || skip "kwin_wayland cannot be copied"
+          cp "$shot" "$work/bin/kwin_shot" || skip "no kwin_shot beside the tests" ;;
+esac
 mkdir -p "$work/config/pawlane"
 echo '{"petCounts": {"shiba": 3, "cat": 3}, "speedIdx": 2, "allScreens": true}' >"$work/config/pawlane/preferences.json"
 sway_own "$work/config"
@@ -38,12 +58,18 @@ cat >"$work/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -u
 bin=$(dirname "$0")/bin
-source "$bin/headless_sway.sh"
-sway_start || exit $?
+case $COMPOSITOR in
+    sway) source "$bin/headless_sway.sh"; sway_start || exit $?; compositor=$sway
+          swaymsg -t get_outputs | grep -q HEADLESS-2 || { echo "sway made one output only"; exit 77; }
+          out=("" HEADLESS-1 HEADLESS-2 HEADLESS-3) ;;
+    kwin) source "$bin/headless_kwin.sh"; kwin_start 1 "" 2 || exit $?; compositor=$kwin
+          out=("" "${kwin_outputs[@]}") ;;
+esac
 pids=()
 finish() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    kill $sway 2>/dev/null
+    kill $compositor 2>/dev/null
+    [ "$COMPOSITOR" = kwin ] && kwin_stop_xvfb
     wait 2>/dev/null
 }
 trap finish EXIT
@@ -51,48 +77,97 @@ failed=0
 check() {  # <name> <ok 0/1> <text>
     if [ "$2" = 0 ]; then echo "ok   $1"; else echo "FAIL $1: $3"; failed=1; fi
 }
-swaymsg -t get_outputs | grep -q HEADLESS-2 || { echo "sway made one output only"; exit 77; }
-# A window below the strip on each output, tiled over it: 32 64 96.
-for n in 1 2; do
-    swaymsg focus output HEADLESS-$n >/dev/null
-    "$bin/wayland_client" window 32 64 96 >"$HOME/window$n.log" 2>&1 &
+# Outputs' left edges and sizes in layout points, and scales.
+case $COMPOSITOR in
+    sway) left=(0 0 1440 2880) width=(0 1440 1440 1440) height=(0 900 900 900) scale=(1 1 2 1) ;;
+    kwin) left=(0 0 1440) width=(0 1440 720) height=(0 900 450) scale=(1 1 2) ;;
+esac
+# A rectangle of output n in its points, as a PPM at its resolution.
+shoot() {  # <n> <x>,<y> <w>x<h> <file>
+    local n=$1 x=${2%,*} y=${2#*,}
+    case $COMPOSITOR in
+        sway) grim -g "$((left[n] + x)),$y $3" -t ppm "$4" 2>/dev/null ;;
+        kwin) if [ ${#kwin_origins[@]} -gt 0 ]; then
+                  KWIN_SHOT_ORIGIN=${kwin_origins[n - 1]} KWIN_SHOT_SCALE=${scale[n]} "$bin/kwin_shot" "$2" "$3" "$4"
+              else
+                  "$bin/kwin_shot" "$((left[n] + x)),$y" "$3" "$4"
+              fi 2>/dev/null ;;
+    esac
+}
+# A pointer in layout points: sway's virtual pointer spans the layout, given
+# in the first output's points; KWin's fake input takes the layout's.
+click() {  # <layout x> <y> [left|right] [count]
+    local wide
+    if [ "$COMPOSITOR" = kwin ]; then "$bin/wayland_client" click "$@"; return; fi
+    wide=$(swaymsg -t get_outputs | grep -A4 '"rect"' | awk '/"x"/ { x = $2 + 0 } /"width"/ { w = $2 + 0; if (x + w > m) m = x + w } END { print m }')
+    "$bin/wayland_client" click $(($1 * 1440 / wide)) "$2" "${@:3}"
+}
+# What lies below the strip: a window on the first two, the bare output on
+# the third. KWin's second is of another colour: its title, by which it is
+# sent to its output, says the colour.
+case $COMPOSITOR in
+    sway) colour=("" "32 64 96" "32 64 96" "16 32 48") ;;
+    kwin) colour=("" "32 64 96" "48 64 96") ;;
+esac
+# Whether output n shows its window at its top left corner.
+covered() {
+    shoot "$1" 10,10 40x40 "$HOME/corner$1.ppm" &&
+        [ "$("$bin/wayland_client" band "$HOME/corner$1.ppm" ${colour[$1]} "${scale[$1]}" | cut -d' ' -f2)" = 0 ]
+}
+# A window below the strip on output n, over all of it: sway tiles it on the
+# focused output, KWin maximizes it on the first and is told to move it.
+window_on() {
+    local n=$1
+    [ "$COMPOSITOR" = sway ] && swaymsg focus output "${out[n]}" >/dev/null
+    "$bin/wayland_client" window ${colour[n]} >"$HOME/window$n.log" 2>&1 &
+    window_pid[n]=$!
     pids+=($!)
     for _ in $(seq 50); do grep -q ready "$HOME/window$n.log" && break; sleep 0.1; done
-    grep -q ready "$HOME/window$n.log" || { echo "the window on output $n did not show"; exit 1; }
-done
+    grep -q ready "$HOME/window$n.log" || { echo "the window on output $n did not show"; return 1; }
+    [ "$COMPOSITOR" = kwin ] && [ -z "${kwin_no_shots:-}" ] || return 0
+    [ $n = 1 ] || kwin_to_output "backdrop ${colour[n]}" $((n - 1)) || return 1
+    for _ in $(seq 50); do covered "$n" && return 0; sleep 0.1; done
+    echo "KWin did not show the window on output $n"
+    return 1
+}
+window_on 1 && window_on 2 || exit 1
 
 PAWLANE_STRIP=wayland PAWLANE_TRACE=1 QT_QPA_PLATFORM=wayland "$bin/pawlane" >"$HOME/app.log" 2>&1 &
 app=$!
 pids+=($app)
-# Outputs' left edges in layout points; each is 1440 x 900 points.
-left=(0 0 1440 2880)
-scale=(1 1 2 1)
-# What lies below the strip: a window on the first two, the bare output on the third.
-colour=("" "32 64 96" "32 64 96" "16 32 48")
+# The strip stands in the bottom 120 points of each output.
 band_top=780
+band() { echo $((height[$1] - 900 + band_top)); }
 # The drawn pixels of a rectangle of output n's bottom band: look <n> [x w].
 look() {
-    local n=$1 x=${2:-0} w=${3:-1440}
-    grim -g "$((left[n] + x)),$band_top ${w}x$((900 - band_top))" -t ppm "$HOME/band$n.ppm" 2>/dev/null &&
+    local n=$1 x=${2:-0} w=${3:-${width[$1]}}
+    shoot "$n" "$x,$(band "$n")" "${w}x$((900 - band_top))" "$HOME/band$n.ppm" &&
         "$bin/wayland_client" band "$HOME/band$n.ppm" ${colour[n]} "${scale[n]}" | cut -d' ' -f2
-}
-# The virtual pointer spans the layout, given in the first output's points.
-click() {  # <layout x> <y> [left|right]
-    local wide
-    wide=$(swaymsg -t get_outputs | grep -A4 '"rect"' | awk '/"x"/ { x = $2 + 0 } /"width"/ { w = $2 + 0; if (x + w > m) m = x + w } END { print m }')
-    "$bin/wayland_client" click $(($1 * 1440 / wide)) "$2" "${@:3}"
 }
 surfaces_on() { grep -c "layer surface on output $1 " "$HOME/app.log"; }
 
-for _ in $(seq 100); do [ "$(surfaces_on HEADLESS-2)" -gt 0 ] && break; sleep 0.1; done
-[ "$(surfaces_on HEADLESS-1)" -gt 0 ] && grep -q "layer surface on output HEADLESS-2 at scale 2" "$HOME/app.log"
+for _ in $(seq 100); do [ "$(surfaces_on "${out[2]}")" -gt 0 ] && break; sleep 0.1; done
+[ "$(surfaces_on "${out[1]}")" -gt 0 ] && grep -q "layer surface on output ${out[2]} at scale 2" "$HOME/app.log"
 check "a layer surface on each output, at its scale" $? "$(grep strip: "$HOME/app.log" | head -5)"
+# KWin 6.7 offers its screenshot interface without the OpenGL to serve it.
+if [ -n "${kwin_no_shots:-}" ]; then
+    [ $failed = 0 ] || exit 1
+    echo "$kwin_no_shots: nothing more to check"
+    exit 77
+fi
 
+# A pet in output n's band: something drawn, but not the whole band (the
+# window below not shown).
+pets_on() {
+    local v
+    v=$(look "$@")
+    [ "${v:-0}" -gt 100 ] && [ "$v" -lt "$(awk -v w="${3:-${width[$1]}}" -v s="${scale[$1]}" 'BEGIN { print int(w * 60 * s * s) }')" ]
+}
 # Pets walk the whole strip: each output shows one in time.
 seen1=1 seen2=1
 for _ in $(seq 300); do
-    [ $seen1 = 0 ] || { [ "$(look 1)" -gt 100 ] && seen1=0; }
-    [ $seen2 = 0 ] || { [ "$(look 2)" -gt 100 ] && seen2=0; }
+    [ $seen1 = 0 ] || { pets_on 1 && seen1=0; }
+    [ $seen2 = 0 ] || { pets_on 2 && seen2=0; }
     [ $seen1 = 0 ] && [ $seen2 = 0 ] && break
     sleep 0.1
 done
@@ -104,9 +179,10 @@ check "pets drawn on the second output's bottom edge" $seen2 "nothing in its ban
 passes() {
     local n=$1 x before
     for x in 60 380 700 1020 1340 220 540 860 1180; do
+        [ $((x + 40)) -le "${width[n]}" ] || continue
         [ "$(look "$n" $((x - 40)) 80)" = 0 ] || continue
         before=$(grep -c press "$HOME/window$n.log")
-        click $((left[n] + x)) 895
+        click $((left[n] + x)) $((height[n] - 5))
         sleep 0.3
         [ "$(grep -c press "$HOME/window$n.log")" -gt "$before" ] && return 0
         # A pet may have walked in between: only a second miss counts.
@@ -120,7 +196,42 @@ for n in 1 2; do
     check "a click on the empty strip reaches the window below on output $n" $? "the window saw no press"
 done
 
-# A full-screen window on the second output hides that stretch only: pets go
+if [ "$COMPOSITOR" = kwin ]; then
+    # The second output taken away with pets on it (its window closed first:
+    # KWin would move it over the first), and given back.
+    for _ in $(seq 300); do pets_on 2 && break; sleep 0.1; done
+    kill "${window_pid[2]}"
+    before=$(surfaces_on "${out[2]}")
+    "$bin/wayland_client" output "${out[2]}" disable
+    check "KWin takes the second output away" $? "its output management refused"
+    back=1
+    for _ in $(seq 30); do
+        pets_on 1 1340 100 && { back=0; break; }
+        sleep 0.1
+    done
+    check "pets on an output taken away come back onto the strip" $back "nothing at the strip's new right end"
+    kill -0 $app 2>/dev/null
+    check "the app runs on after an output went" $? "$(tail -5 "$HOME/app.log")"
+    passes 1
+    check "the empty strip passes clicks on output 1 after an output went" $? "the window saw no press"
+    "$bin/wayland_client" output "${out[2]}" enable scale 2 position 1440 0
+    check "KWin gives the second output back" $? "its output management refused"
+    [ ${#kwin_origins[@]} -gt 0 ] && kwin_place_windows 1 >/dev/null
+    for _ in $(seq 50); do [ "$(surfaces_on "${out[2]}")" -gt "$before" ] && break; sleep 0.1; done
+    [ "$(surfaces_on "${out[2]}")" -gt "$before" ]
+    check "the output given back gets its surface" $? "$(grep strip: "$HOME/app.log" | tail -3)"
+    window_on 2
+    check "a window opens on the output given back" $? "see above"
+    seen2=1
+    for _ in $(seq 300); do pets_on 2 && { seen2=0; break; }; sleep 0.1; done
+    check "pets walk onto the output given back" $seen2 "nothing in its band"
+    passes 2
+    check "the empty strip passes clicks on the output given back" $? "the window saw no press"
+    [ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
+    exit $failed
+fi
+
+# sway: a full-screen window on the second output hides that stretch only: pets go
 # on showing on the first. Same colour as the windows below, so any pixel of
 # ours over it counts.
 mkfifo "$HOME/fullscreen.in"
@@ -134,7 +245,7 @@ covered=0 shown1=1
 for _ in $(seq 30); do
     pixels=$(look 2)
     [ "${pixels:-1}" = 0 ] || covered=$((covered + 1))
-    [ $shown1 = 0 ] || { [ "$(look 1)" -gt 100 ] && shown1=0; }
+    [ $shown1 = 0 ] || { pets_on 1 && shown1=0; }
     sleep 0.1
 done
 [ $covered = 0 ]
@@ -143,7 +254,7 @@ check "the first output's stretch shows pets beside it" $shown1 "nothing in its 
 echo normal >&3
 back2=1
 for _ in $(seq 300); do
-    grep -q "done normal" "$HOME/fullscreen.log" && [ "$(look 2)" -gt 100 ] && { back2=0; break; }
+    grep -q "done normal" "$HOME/fullscreen.log" && pets_on 2 && { back2=0; break; }
     sleep 0.1
 done
 check "the pets come back on the second output when the window leaves full screen" $back2 "nothing in its band"
@@ -211,9 +322,9 @@ fi
 exit $failed
 INNER
 chmod 755 "$work/inner.sh"
-echo "layer-shell every-screen tests on a headless sway with two outputs as $sway_user"
-sway_env "$work" CI="${CI:-}" WLR_HEADLESS_OUTPUTS=2
+echo "layer-shell every-screen tests on a headless $compositor with two outputs as $sway_user"
+sway_env "$work" CI="${CI:-}" COMPOSITOR="$compositor" WLR_HEADLESS_OUTPUTS=2
 timeout 240 "${sway_cmd[@]}" dbus-run-session -- "$work/inner.sh"
 status=$?
-[ $status = 77 ] && skip "sway did not start here with two outputs (see above)"
+[ $status = 77 ] && skip "$compositor did not start here with two outputs, or cannot show the suite its screen (see above)"
 exit $status
