@@ -199,34 +199,41 @@ done
 if [ "$COMPOSITOR" = kwin ]; then
     # The second output taken away with pets on it (its window closed first:
     # KWin would move it over the first), and given back.
-    for _ in $(seq 300); do pets_on 2 && break; sleep 0.1; done
+    had=1
+    for _ in $(seq 300); do pets_on 2 && { had=0; break; }; sleep 0.1; done
     kill "${window_pid[2]}"
     before=$(surfaces_on "${out[2]}")
-    "$bin/wayland_client" output "${out[2]}" disable
-    check "KWin takes the second output away" $? "its output management refused"
-    back=1
-    for _ in $(seq 30); do
-        pets_on 1 1340 100 && { back=0; break; }
-        sleep 0.1
-    done
-    check "pets on an output taken away come back onto the strip" $back "nothing at the strip's new right end"
-    kill -0 $app 2>/dev/null
-    check "the app runs on after an output went" $? "$(tail -5 "$HOME/app.log")"
-    passes 1
-    check "the empty strip passes clicks on output 1 after an output went" $? "the window saw no press"
-    "$bin/wayland_client" output "${out[2]}" enable scale 2 position 1440 0
-    check "KWin gives the second output back" $? "its output management refused"
-    [ ${#kwin_origins[@]} -gt 0 ] && kwin_place_windows 1 >/dev/null
-    for _ in $(seq 50); do [ "$(surfaces_on "${out[2]}")" -gt "$before" ] && break; sleep 0.1; done
-    [ "$(surfaces_on "${out[2]}")" -gt "$before" ]
-    check "the output given back gets its surface" $? "$(grep strip: "$HOME/app.log" | tail -3)"
-    window_on 2
-    check "a window opens on the output given back" $? "see above"
-    seen2=1
-    for _ in $(seq 300); do pets_on 2 && { seen2=0; break; }; sleep 0.1; done
-    check "pets walk onto the output given back" $seen2 "nothing in its band"
-    passes 2
-    check "the empty strip passes clicks on the output given back" $? "the window saw no press"
+    if ! refused=$("$bin/wayland_client" output "${out[2]}" disable 2>&1); then
+        echo "******** KWin $("$bin/kwin_wayland" --version 2>/dev/null | sed -n 's/^kwin //p') does not take an output" \
+            "away here ($refused): taking one away and giving it back is not checked ********"
+        [ "${CI:-}" = true ] && failed=1
+    else
+        back=1
+        for _ in $(seq 30); do
+            pets_on 1 1340 100 && { back=0; break; }
+            sleep 0.1
+        done
+        [ $had = 0 ] && [ $back = 0 ]
+        check "pets on an output taken away come back onto the strip" $? \
+            "$([ $had = 0 ] && echo "nothing at the strip's new right end" || echo "no pet on the second output")"
+        kill -0 $app 2>/dev/null
+        check "the app runs on after an output went" $? "$(tail -5 "$HOME/app.log")"
+        passes 1
+        check "the empty strip passes clicks on output 1 after an output went" $? "the window saw no press"
+        "$bin/wayland_client" output "${out[2]}" enable scale 2 position 1440 0
+        check "KWin gives the second output back" $? "its output management refused"
+        [ ${#kwin_origins[@]} -gt 0 ] && kwin_place_windows 1 >/dev/null
+        for _ in $(seq 50); do [ "$(surfaces_on "${out[2]}")" -gt "$before" ] && break; sleep 0.1; done
+        [ "$(surfaces_on "${out[2]}")" -gt "$before" ]
+        check "the output given back gets its surface" $? "$(grep strip: "$HOME/app.log" | tail -3)"
+        window_on 2
+        check "a window opens on the output given back" $? "see above"
+        seen2=1
+        for _ in $(seq 300); do pets_on 2 && { seen2=0; break; }; sleep 0.1; done
+        check "pets walk onto the output given back" $seen2 "nothing in its band"
+        passes 2
+        check "the empty strip passes clicks on the output given back" $? "the window saw no press"
+    fi
     [ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
     exit $failed
 fi
