@@ -93,7 +93,14 @@ kwin_place_windows() {
 kwin_start() {
     local scale=$1 xwayland=() backend=(--virtual) nested_display="" second=${3:-} count=()
     [ "${2:-}" = xwayland ] && xwayland=(--xwayland)
-    [ -n "$second" ] && count=(--output-count 2)
+    if [ -n "$second" ]; then
+        count=(--output-count 2)
+        # KWin 6 holds the pointer at the edge between outputs for a while (its
+        # edge barrier), the synthetic one too: a click meant for the second
+        # output would land on the first's edge.
+        mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}"
+        printf '%s\n' '[EdgeBarrier]' EdgeBarrier=0 CornerBarrier=false >"${XDG_CONFIG_HOME:-$HOME/.config}/kwinrc"
+    fi
     kwin_output=Virtual-0 kwin_xvfb="" kwin_outputs=(Virtual-0 Virtual-1) kwin_origins=()
     unset KWIN_SHOT_DISPLAY KWIN_SHOT_SCALE
     if kwin_nested; then
