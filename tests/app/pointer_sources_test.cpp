@@ -44,7 +44,8 @@ TEST(PointerSourcesTest, TheSourceThatChangedLastWins) {
         PointF strip, x;
         PointF expected;
     };
-    const PointF onStrip{300, 10}, leftStrip{320, 41}, overX{900, 500}, overX2{950, 520};
+    const PointF onStrip{300, 10}, leftStrip{320, 41}, overX{900, 500}, overX2{950, 520},
+                overX3{990, 520}, overX4{990, 560};
     // With XWayland.
     const std::vector<Step> withX = {
         {"nothing from the strip yet: the X pointer", 0, false, {}, overX, overX},
@@ -54,6 +55,10 @@ TEST(PointerSourcesTest, TheSourceThatChangedLastWins) {
         {"back over the strip", 3, true, onStrip, overX2, onStrip},
         {"off the strip onto an X window between two reads", 4, false, leftStrip, overX, overX},
         {"onto the strip from an X window between two reads", 5, true, onStrip, overX2, onStrip},
+        {"left for a native window again", 6, false, leftStrip, overX2, leftStrip},
+        {"the X pointer moves along a row: it went to an X window", 6, false, leftStrip, overX3, overX3},
+        {"left for a native window once more", 7, false, leftStrip, overX3, leftStrip},
+        {"the X pointer moves down a column: it went to an X window", 7, false, leftStrip, overX4, overX4},
     };
     PointF x;
     PointerSample seen;
