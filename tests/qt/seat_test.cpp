@@ -82,5 +82,33 @@ TEST(SeatTest, EventsGoToTheSurfaceTheyNameAndButtonsToAGrab) {
     EXPECT_EQ(log, expected);
 }
 
+TEST(SeatTest, ARouteTakenOffKeepsNoFocusForTheNextSurfaceThere) {
+    Seat seat;
+    std::vector<std::string> log;
+    Recorder strip("strip", log, seat), menu("menu", log, seat), later("later", log, seat);
+    int a = 0, b = 0;
+    wl_surface *stripSurface = fakeSurface(a), *menuSurface = fakeSurface(b);
+    seat.route(stripSurface, &strip);
+    seat.route(menuSurface, &menu);
+    seat.enter(stripSurface, 1, 1);
+    seat.unroute(menuSurface);  // the menu closes under a pointer on the strip
+    seat.motion(2, 2);
+    // The strip's surface goes and a new one comes at the same address:
+    // the pointer has not entered it yet.
+    seat.unroute(stripSurface);
+    seat.route(stripSurface, &later);
+    seat.motion(3, 3);
+    seat.enter(stripSurface, 4, 4);
+    // No surface: nothing to route, and no event names one.
+    seat.leave(stripSurface);
+    seat.route(nullptr, &menu);
+    seat.motion(5, 5);
+
+    const std::vector<std::string> expected = {
+        "strip: enter 1,1", "strip: motion 2,2", "later: enter 4,4", "later: leave",
+    };
+    EXPECT_EQ(log, expected);
+}
+
 }  // namespace
 }  // namespace pawlane::wayland
