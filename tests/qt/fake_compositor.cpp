@@ -44,7 +44,7 @@ public:
         std::optional<QSize> pendingDestination;
     };
 
-    explicit Impl(const Options& options) : width_(options.width) {
+    explicit Impl(const Options& options) : width_(options.width), keyboardOffered_(options.keyboard) {
         int fds[2];
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
         clientFd_ = fds[1];
@@ -174,6 +174,11 @@ public:
                 [](wl_client* client, wl_resource* seat, uint32_t id) {
                     static const struct wl_keyboard_interface keyboardImpl = {.release = destroyResource};
                     Impl& c = of(seat);
+                    if (!c.keyboardOffered_) {
+                        // As compositors answer it: the client is cut off.
+                        wl_resource_post_error(seat, WL_SEAT_ERROR_MISSING_CAPABILITY, "no keyboard on this seat");
+                        return;
+                    }
                     c.keyboard_ = wl_resource_create(client, &wl_keyboard_interface, wl_resource_get_version(seat), id);
                     wl_resource_set_implementation(c.keyboard_, &keyboardImpl, &c,
                                                    [](wl_resource* r) { of(r).keyboard_ = nullptr; });
@@ -190,7 +195,8 @@ public:
             .release = destroyResource};
         wl_resource* r = wl_resource_create(client, &wl_seat_interface, int(version), id);
         wl_resource_set_implementation(r, &impl, data, nullptr);
-        wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD);
+        wl_seat_send_capabilities(r, WL_SEAT_CAPABILITY_POINTER |
+                                         (of(r).keyboardOffered_ ? WL_SEAT_CAPABILITY_KEYBOARD : 0));
     }
     static void bindViewporter(wl_client* client, void* data, uint32_t version, uint32_t id) {
         static const struct wp_viewporter_interface impl = {
@@ -560,6 +566,7 @@ public:
     std::map<wl_resource*, wl_resource*> viewportSurfaces_;  // viewport to its surface
     uint32_t pointerSerial_ = 0;
     wl_resource* keyboard_ = nullptr;
+    bool keyboardOffered_ = true;
     wl_resource* pointerFocus_ = nullptr;
     std::string keymap_;
     bool holdPopupBuffers_ = false;

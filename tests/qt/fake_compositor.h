@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in Wayland compositor on its own thread, for one client over a
 // socket pair: a compositor, shared memory, outputs, the layer shell and
-// xdg-shell popups, and on request a seat with a pointer and a keyboard, the
+// xdg-shell popups, and on request a seat with a pointer and a keyboard (or none), the
 // viewporter and fractional scale; recording what the layer surface and the
 // popups commit. It answers a layer surface's first commit with a configure
 // of `width` x the asked height, and a popup's with a configure at its anchor
@@ -52,6 +52,7 @@ public:
         int width = 640;
         int outputs = 1;
         bool seat = false;
+        bool keyboard = true;  // the seat offers one
         bool fractionalScale = false;  // with the viewporter
     };
 

@@ -46,8 +46,8 @@ public:
 
 class LayerMenuTest : public ::testing::Test {
 protected:
-    explicit LayerMenuTest(int scale = 1, bool fractional = false)
-        : compositor(test::FakeCompositor::Options{.seat = true, .fractionalScale = fractional}) {
+    explicit LayerMenuTest(int scale = 1, bool fractional = false, bool keyboard = true)
+        : compositor(test::FakeCompositor::Options{.seat = true, .keyboard = keyboard, .fractionalScale = fractional}) {
         testApp();
         compositor.setOutputScale(0, scale);
         connection = Connection::open(compositor.takeClientFd());
@@ -388,6 +388,23 @@ TEST_F(LayerMenuFractionalTest, LevelsInWholeDevicePixelsAtTheStripsScale) {
     };
     EXPECT_NE(at(3), at(0));
     EXPECT_EQ(at(3), QGuiApplication::palette().color(QPalette::Highlight).rgba());
+}
+
+// A seat with no keyboard: asking it for one is a protocol error that ends
+// the connection, so the menu goes by the pointer alone.
+class LayerMenuWithoutKeyboardTest : public LayerMenuTest {
+protected:
+    LayerMenuWithoutKeyboardTest() : LayerMenuTest(1, false, false) {}
+};
+
+TEST_F(LayerMenuWithoutKeyboardTest, ChosenByThePointerAndTheConnectionStands) {
+    rightClick(115, 30);
+    ASSERT_EQ(compositor.popups().size(), 1u);
+    pointAt(0, 0, 0);
+    click();
+    EXPECT_EQ(runs["cats"], 1);
+    EXPECT_TRUE(allDestroyed());
+    EXPECT_FALSE(connection->broken());
 }
 
 }  // namespace
