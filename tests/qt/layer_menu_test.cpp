@@ -266,6 +266,16 @@ TEST_F(LayerMenuTest, Keys) {
     press(KEY_DOWN);
     press(KEY_ENTER);
     EXPECT_EQ(runs["cats"], 1);
+    // Up with no row lit lights the last; a key acts as it goes down, once.
+    rightClick(115, 30);
+    compositor.key(KEY_UP, true);
+    settle();
+    EXPECT_EQ(strip->menuPopup()->highlighted(0), 5);
+    compositor.key(KEY_UP, false);
+    settle();
+    EXPECT_EQ(strip->menuPopup()->highlighted(0), 5);
+    press(KEY_ESC);
+    EXPECT_TRUE(allDestroyed());
 }
 
 TEST_F(LayerMenuTest, CtrlHeldWhenTheKeyboardLeftIsNotHeldAfter) {
@@ -314,19 +324,30 @@ TEST_F(LayerMenuTest, AHighlightWhileTheCompositorHoldsEveryBufferIsShownWhenOne
 }
 
 TEST_F(LayerMenuTest, KeyEquivalentsFollowTheKeyboardsLayout) {
-    // French: the key where a US keyboard has A types Q.
-    compositor.setKeymap("xkb_keymap { xkb_keycodes { include \"evdev+aliases(azerty)\" }; "
-                         "xkb_types { include \"complete\" }; xkb_compat { include \"complete\" }; "
-                         "xkb_symbols { include \"pc+fr\" }; };");
-    rightClick(115, 30);
-    compositor.modifiers(1u << 2);
-    for (auto [code, quits] : {std::pair{KEY_Q, 0}, std::pair{KEY_A, 1}}) {
-        compositor.key(code, true);
-        compositor.key(code, false);
-        settle();
-        EXPECT_EQ(runs["quit"], quits) << "after the key " << code;
+    // French: the key where a US keyboard has A types Q. Of two layouts the
+    // first is in use. Each menu binds the keyboard anew, with the keymap of
+    // the moment: the second one must not go on with the French.
+    struct Case {
+        const char* keycodes;
+        const char* symbols;
+        uint32_t other, quit;
+    };
+    for (const Case& c : {Case{"azerty", "pc+fr", KEY_Q, KEY_A}, Case{"qwerty", "pc+us+fr:2", KEY_A, KEY_Q}}) {
+        SCOPED_TRACE(c.symbols);
+        runs.clear();
+        compositor.setKeymap(std::string("xkb_keymap { xkb_keycodes { include \"evdev+aliases(") + c.keycodes +
+                             ")\" }; xkb_types { include \"complete\" }; xkb_compat { include \"complete\" }; "
+                             "xkb_symbols { include \"" + c.symbols + "\" }; };");
+        rightClick(115, 30);
+        compositor.modifiers(1u << 2);
+        for (auto [code, quits] : {std::pair{c.other, 0}, std::pair{c.quit, 1}}) {
+            compositor.key(code, true);
+            compositor.key(code, false);
+            settle();
+            EXPECT_EQ(runs["quit"], quits) << "after the key " << code;
+        }
+        EXPECT_TRUE(allDestroyed());
     }
-    EXPECT_TRUE(allDestroyed());
 }
 
 class LayerMenuScaleTest : public LayerMenuTest {
