@@ -61,10 +61,10 @@ public:
         wl_global_create(display_, &zwlr_layer_shell_v1_interface, 3, this, bindLayerShell);
         wl_global_create(display_, &xdg_wm_base_interface, 2, this, bindWmBase);
         if (options.seat) wl_global_create(display_, &wl_seat_interface, 5, this, bindSeat);
-        if (options.fractionalScale) {
+        if (options.fractionalScale || options.viewporter)
             wl_global_create(display_, &wp_viewporter_interface, 1, this, bindViewporter);
+        if (options.fractionalScale)
             wl_global_create(display_, &wp_fractional_scale_manager_v1_interface, 1, this, bindFractionalScale);
-        }
         client_ = wl_client_create(display_, fds[0]);
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE,

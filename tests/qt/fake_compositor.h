@@ -54,6 +54,7 @@ public:
         bool seat = false;
         bool keyboard = true;  // the seat offers one
         bool fractionalScale = false;  // with the viewporter
+        bool viewporter = false;       // the viewporter alone
     };
 
     explicit FakeCompositor(int width = 640);

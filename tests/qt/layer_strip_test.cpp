@@ -328,6 +328,26 @@ TEST_F(FractionalStripTest, WholeDevicePixelsShownInPointsWithoutBlends) {
     }
 }
 
+// Many compositors offer the viewporter without fractional scales: the
+// strip then draws at the output's scale, without a viewport.
+class ViewporterOnlyStripTest : public LayerStripTest {
+protected:
+    ViewporterOnlyStripTest() : LayerStripTest({.viewporter = true}) {}
+};
+
+TEST_F(ViewporterOnlyStripTest, DrawnAtTheOutputsScale) {
+    const size_t before = framesSent().size();
+    compositor.setOutputScale(0, 2);
+    compositor.sendFrameDone();
+    settle();
+    const auto frames = framesSince(before);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().scale, 2);
+    EXPECT_EQ(frames.back().pixels.size(), QSize(1280, 80));
+    EXPECT_TRUE(frames.back().destination.isEmpty());
+    EXPECT_FALSE(connection->broken());
+}
+
 TEST_F(LayerStripTest, AnOutputScaleChangeRepaintsAtTheNewScale) {
     const size_t before = framesSent().size();
     compositor.setOutputScale(0, 2);
