@@ -384,6 +384,16 @@ TEST_F(TwoOutputsStripTest, TheOutputGoingAwayMovesTheStripToTheNext) {
     EXPECT_EQ(framesSent().back().pixels.pixelColor(310, 39), QColor(Qt::red));
 }
 
+TEST_F(TwoOutputsStripTest, AHiddenStripStaysHiddenWhenAnOutputGoes) {
+    strip->setShown(false);
+    settle();
+    ASSERT_TRUE(compositor.layerOutputs().empty());
+    compositor.removeOutput(0);
+    settle();
+    EXPECT_TRUE(compositor.layerOutputs().empty()) << "the pets came back unasked";
+    EXPECT_FALSE(connection->broken());
+}
+
 TEST_F(LayerStripTest, ALostCompositorIsToldOnceAndNothingIsReadAfter) {
     // Noticed by the read that finds the socket closed, or by a flush into it.
     for (const bool byFlush : {false, true}) {
