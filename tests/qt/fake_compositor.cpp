@@ -56,7 +56,7 @@ public:
             output->impl = this;
             output->index = i;
             outputs_.push_back(std::move(output));
-            outputs_.back()->global = wl_global_create(display_, &wl_output_interface, 2, outputs_.back().get(), bindOutput);
+            outputs_.back()->global = wl_global_create(display_, &wl_output_interface, 4, outputs_.back().get(), bindOutput);
         }
         wl_global_create(display_, &zwlr_layer_shell_v1_interface, 3, this, bindLayerShell);
         wl_global_create(display_, &xdg_wm_base_interface, 2, this, bindWmBase);
@@ -150,11 +150,14 @@ public:
     static void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
         auto* out = static_cast<OutputGlobal*>(data);
         wl_resource* r = wl_resource_create(client, &wl_output_interface, int(version), id);
-        wl_resource_set_implementation(r, nullptr, out, [](wl_resource* res) {
+        static const struct wl_output_interface impl = {[](wl_client*, wl_resource* res) { wl_resource_destroy(res); }};
+        wl_resource_set_implementation(r, &impl, out, [](wl_resource* res) {
             auto& list = static_cast<OutputGlobal*>(wl_resource_get_user_data(res))->resources;
             list.erase(std::remove(list.begin(), list.end(), res), list.end());
         });
         out->resources.push_back(r);
+        // Named as compositors name their connectors, by index.
+        if (version >= WL_OUTPUT_NAME_SINCE_VERSION) wl_output_send_name(r, ("OUT-" + std::to_string(out->index)).c_str());
         wl_output_send_scale(r, out->scale);
         wl_output_send_done(r);
     }

@@ -384,6 +384,17 @@ TEST_F(TwoOutputsStripTest, TheOutputGoingAwayMovesTheStripToTheNext) {
     EXPECT_EQ(framesSent().back().pixels.pixelColor(310, 39), QColor(Qt::red));
 }
 
+TEST_F(TwoOutputsStripTest, PlacedOnAnotherScreenTheStripMovesToItsOutput) {
+    ASSERT_EQ(compositor.layerOutputs(), std::vector<int>{0});
+    strip->place("OUT-1", QPoint(640, 0));
+    settle();
+    EXPECT_EQ(compositor.layerOutputs(), std::vector<int>{1}) << "the strip stayed where the main screen was";
+    strip->place("OUT-0", QPoint(0, 0));
+    settle();
+    EXPECT_EQ(compositor.layerOutputs(), std::vector<int>{0});
+    EXPECT_FALSE(connection->broken());
+}
+
 TEST_F(TwoOutputsStripTest, AHiddenStripStaysHiddenWhenAnOutputGoes) {
     strip->setShown(false);
     settle();
