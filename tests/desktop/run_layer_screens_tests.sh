@@ -4,8 +4,8 @@
 # bottom edge in time, a click on the empty strip reaching the window below on
 # each, and outputs taken away and given back under the running app.
 #   run_layer_screens_tests.sh sway|kwin <pawlane> <wayland_client> [kwin_shot]
-# sway: both outputs 1440 x 900 points, a full-screen window on the second
-# hiding that stretch only, a menu on the second, a third output
+# A full-screen window on the second output hides that stretch only. sway:
+# both outputs 1440 x 900 points, a menu on the second, a third output
 # plugged in and unplugged. KWin (its virtual outputs, or nested in an Xvfb
 # without a render node): outputs of the same pixels, so the second is 720 x 450
 # points; the second taken away and given back through KWin's output management.
@@ -196,6 +196,37 @@ for n in 1 2; do
     check "a click on the empty strip reaches the window below on output $n" $? "the window saw no press"
 done
 
+# A full-screen window on the second output hides that stretch only: pets go
+# on showing on the first, and come back on the second once it has gone. Its
+# colour is its own, so any pixel not of it in the band is ours.
+full_colour="48 96 144"
+over_full() {
+    shoot 2 "0,$(band 2)" "${width[2]}x$((900 - band_top))" "$HOME/full.ppm" &&
+        "$bin/wayland_client" band "$HOME/full.ppm" $full_colour "${scale[2]}" | cut -d' ' -f2
+}
+[ "$COMPOSITOR" = sway ] && swaymsg focus output "${out[2]}" >/dev/null
+"$bin/wayland_client" window $full_colour fullscreen >"$HOME/fullscreen.log" 2>&1 </dev/null &
+full=$!
+pids+=($full)
+for _ in $(seq 50); do grep -q ready "$HOME/fullscreen.log" && break; sleep 0.1; done
+# KWin opens every window on the first output.
+[ "$COMPOSITOR" = kwin ] && kwin_to_output "backdrop $full_colour" 1
+for _ in $(seq 50); do [ "$(over_full)" = 0 ] && break; sleep 0.1; done
+covered=0 shown1=1
+for _ in $(seq 30); do
+    pixels=$(over_full)
+    [ "${pixels:-1}" = 0 ] || covered=$((covered + 1))
+    [ $shown1 = 0 ] || { pets_on 1 && shown1=0; }
+    sleep 0.1
+done
+[ $covered = 0 ]
+check "a full-screen window on the second output covers its stretch" $? "something over it in $covered looks of 30"
+check "the first output's stretch shows pets beside it" $shown1 "nothing in its band"
+kill $full
+back2=1
+for _ in $(seq 300); do pets_on 2 && { back2=0; break; }; sleep 0.1; done
+check "the pets come back on the second output when the full-screen window has gone" $back2 "nothing in its band"
+
 if [ "$COMPOSITOR" = kwin ]; then
     # The second output taken away with pets on it (its window closed first:
     # KWin would move it over the first), and given back.
@@ -237,37 +268,6 @@ if [ "$COMPOSITOR" = kwin ]; then
     [ $failed = 0 ] || { echo "--- app log"; tail -20 "$HOME/app.log"; }
     exit $failed
 fi
-
-# sway: a full-screen window on the second output hides that stretch only: pets go
-# on showing on the first. Same colour as the windows below, so any pixel of
-# ours over it counts.
-mkfifo "$HOME/fullscreen.in"
-swaymsg focus output HEADLESS-2 >/dev/null
-"$bin/wayland_client" window 32 64 96 fullscreen <"$HOME/fullscreen.in" >"$HOME/fullscreen.log" 2>&1 &
-pids+=($!)
-exec 3>"$HOME/fullscreen.in"
-for _ in $(seq 50); do grep -q ready "$HOME/fullscreen.log" && break; sleep 0.1; done
-sleep 0.5
-covered=0 shown1=1
-for _ in $(seq 30); do
-    pixels=$(look 2)
-    [ "${pixels:-1}" = 0 ] || covered=$((covered + 1))
-    [ $shown1 = 0 ] || { pets_on 1 && shown1=0; }
-    sleep 0.1
-done
-[ $covered = 0 ]
-check "a full-screen window on the second output covers its stretch" $? "pets over it in $covered looks of 30"
-check "the first output's stretch shows pets beside it" $shown1 "nothing in its band"
-echo normal >&3
-back2=1
-for _ in $(seq 300); do
-    grep -q "done normal" "$HOME/fullscreen.log" && pets_on 2 && { back2=0; break; }
-    sleep 0.1
-done
-check "the pets come back on the second output when the window leaves full screen" $back2 "nothing in its band"
-exec 3>&-
-kill $! 2>/dev/null
-sleep 0.3
 
 # A right click on a pet on the second output opens the menu there, as a
 # popup of that output's surface.
