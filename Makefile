@@ -58,9 +58,9 @@ test-wayland: build
 LANE_TESTS ?=
 LANE_EXCLUDE ?=
 test-debian13:
-	LANE_EXCLUDE='$(LANE_EXCLUDE)' scripts/release-lane.sh debian13 test $(LANE_TESTS)
+	LANE_EXCLUDE='$(LANE_EXCLUDE)' scripts/release-lane.sh debian13 test $(if $(LANE_TESTS),'$(LANE_TESTS)')
 test-unstable:
-	LANE_EXCLUDE='$(LANE_EXCLUDE)' scripts/release-lane.sh unstable test $(LANE_TESTS)
+	LANE_EXCLUDE='$(LANE_EXCLUDE)' scripts/release-lane.sh unstable test $(if $(LANE_TESTS),'$(LANE_TESTS)')
 
 # The Debian package (build/pawlane_<version>_<arch>.deb): the app and what the
 # package puts beside it, built as `app` builds (the tests are not needed).
