@@ -76,7 +76,9 @@ kwin_output_settings() {
 # Nested, every output is a window at the Xvfb's top left corner: the second
 # goes right of the first, where kwin_shot reads it.
 kwin_place_windows() {
-    local w h _ ids=()
+    # Called from kwin_start, or later by a suite, where the Xvfb is known by
+    # what kwin_shot reads.
+    local w h _ ids=() nested_display=${nested_display:-${KWIN_SHOT_DISPLAY:-}}
     w=$(awk -v s="$1" 'BEGIN { printf "%d", 1440 * s + 0.5 }') h=$(awk -v s="$1" 'BEGIN { printf "%d", 900 * s + 0.5 }')
     for _ in $(seq 50); do
         mapfile -t ids < <(DISPLAY=$nested_display xwininfo -root -children 2>/dev/null |
