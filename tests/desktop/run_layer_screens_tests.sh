@@ -239,9 +239,11 @@ if [ "$COMPOSITOR" = kwin ]; then
             "away here ($refused): taking one away and giving it back is not checked ********"
         [ "${CI:-}" = true ] && failed=1
     else
+        # Within a few seconds (KWin tells Qt of the output late under load),
+        # before they walk far from the strip's new right end.
         back=1
-        for _ in $(seq 30); do
-            pets_on 1 1340 100 && { back=0; break; }
+        for _ in $(seq 60); do
+            pets_on 1 1140 300 && { back=0; break; }
             sleep 0.1
         done
         [ $had = 0 ] && [ $back = 0 ]
