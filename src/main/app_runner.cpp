@@ -66,7 +66,7 @@ void sayCompositorLost(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void leaveOnQtWaylandLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+void leaveOnQtConnectionLoss(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.startsWith(QLatin1String("The Wayland connection broke")) ||
         message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))) {
         // Held while we leave: a line our own connection is writing gets out whole.
@@ -78,6 +78,15 @@ void leaveOnQtWaylandLoss(QtMsgType type, const QMessageLogContext& context, con
     {
         const std::lock_guard<std::mutex> lock(lossMutex);
         if (lossSaid) return;  // what breaks after that line is the same loss
+        // XWayland goes with the compositor, and Qt's X11 connection may notice
+        // first: its line is the one said, then Qt ends the process (status 1)
+        // and our own connection, breaking on the way out, says nothing more.
+        if (message.startsWith(QLatin1String("The X11 connection broke"))) {
+            lossSaid = true;
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::fflush(stderr);
+            return;
+        }
     }
     handlerBeforeLoss(type, context, message);
 }
@@ -293,8 +302,9 @@ int runApplication(int argc, char** argv, const std::vector<std::string>& comman
     std::optional<x11::PlatformStartGuard> startGuard(std::in_place);
     QApplication app(argc, argv);
     startGuard.reset();
-    if (QGuiApplication::platformName() == QStringLiteral("wayland"))
-        handlerBeforeLoss = qInstallMessageHandler(leaveOnQtWaylandLoss);
+    // Our own compositor connection beside Qt's, to the compositor or to its XWayland.
+    if (QGuiApplication::platformName() == QStringLiteral("wayland") || plan.layerStrip())
+        handlerBeforeLoss = qInstallMessageHandler(leaveOnQtConnectionLoss);
     QApplication::setApplicationName(QStringLiteral("pawlane"));
     QApplication::setQuitOnLastWindowClosed(false);
 
