@@ -96,8 +96,6 @@ public:
     void place(std::string screenName, QPoint screenAt);
     // Moves the surface to `output` alone: no surface while it is not there.
     void pin(const Output* output);
-    // The output the surface stands on, if any.
-    const Output* output() const { return surface_ ? surface_->output : nullptr; }
     // Whether commit() reads the connection after sending (the default);
     // one strip of several leaves that to the last.
     void setReadsAtTick(bool reads) { readsAtTick_ = reads; }

@@ -38,9 +38,6 @@ public:
     void setPointerHandler(StripPointerHandler* handler) override;
     bool popUpMenu(const std::vector<MenuEntry>& menu, PointF at) override { return main_.popUpMenu(menu, at); }
 
-    // The stretches' windows, the first one's first.
-    std::size_t windowCount() const { return 1 + extras_.size(); }
-
 private:
     struct Extra;
 
